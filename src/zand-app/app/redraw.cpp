@@ -3,6 +3,7 @@
 // next frame's pacing, the input method's area and the benchmark run.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/font_set.h"
@@ -43,7 +44,7 @@ std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& 
                                                            const Rect& editor_area, float scale) {
     // The editor area is always filled with colour 2; the clear may skip it
     // when that colour is opaque.
-    if (theme.colors[THEME_EDITOR_BACKGROUND].a < 1) return std::nullopt;
+    if (theme.color(ThemeSlot::EditorBackground).a < 1) return std::nullopt;
     render::DeviceRoundedRect hole;
     hole.rect = {device_round(editor_area.x * scale) + 1, device_round(editor_area.y * scale) + 1,
                  device_round((editor_area.x + editor_area.width) * scale) - 1,

@@ -5,6 +5,7 @@
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"
 #include "zand-app/frame/fonts.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
@@ -102,7 +103,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     }
 
     // 8. Case B.
-    auto renderer = render::WindowRenderer::create(*created, app.theme->colors[render::THEME_BACKGROUND], *fonts);
+    auto renderer = render::WindowRenderer::create(*created, app.theme->color(ThemeSlot::Background), *fonts);
     if (!renderer) {
         window_failed(app, loop, "zand: 无法初始化渲染：", renderer.error().text());
         return;

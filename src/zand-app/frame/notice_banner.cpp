@@ -8,6 +8,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 
@@ -17,8 +18,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t THEME_NOTICE_FACE = 3;
-constexpr size_t THEME_NOTICE_RING = 8;
 constexpr float PADDING = 12;
 
 } // namespace
@@ -40,22 +39,22 @@ void App::draw_notice_banners(render::Canvas& canvas) {
     const float size = fonts.ui_font_size;
     Rect banner{area.x, area.y, area.width, std::min(NOTICE_BANNER_HEIGHT, area.height)};
     if (banner.width <= 0 || banner.height <= 0) return;
-    canvas.fill_rect_in_clip(banner, t.colors[THEME_NOTICE_FACE], {}, banner);
+    canvas.fill_rect_in_clip(banner, t.color(ThemeSlot::PopupBackground), {}, banner);
     canvas.fill_rect_in_clip({banner.x, banner.y + banner.height - 1, banner.width, 1},
-                             t.colors[THEME_NOTICE_RING], {}, banner);
+                             t.color(ThemeSlot::BoxRing), {}, banner);
     // The key hint keeps its place at the right; the message gives way.
     float right = banner.x + banner.width - PADDING;
     const std::string hint = notice_key_hint(*notices.info.offer);
     const float width = canvas.fonts.text_width(render::SLOT_INTERFACE, hint, size);
     const float hint_x = std::max(banner.x + PADDING, right - width);
-    draw_centered_label(canvas, *this, hint, t.colors[THEME_ACCENT], banner, hint_x, banner.y,
+    draw_centered_label(canvas, *this, hint, t.color(ThemeSlot::Accent), banner, hint_x, banner.y,
                         NOTICE_BANNER_HEIGHT);
     right = hint_x - PADDING;
     const float text_x = banner.x + PADDING;
     ElidedText shown =
         elide_text(canvas, *notices.info.text, ElideMode::End, size, std::max(right - text_x, 0.0f));
     Rect text_clip{banner.x, banner.y, std::max(right - banner.x, 0.0f), banner.height};
-    draw_centered_label(canvas, *this, shown.view(), t.colors[THEME_TEXT], text_clip, text_x, banner.y,
+    draw_centered_label(canvas, *this, shown.view(), t.color(ThemeSlot::Text), text_clip, text_x, banner.y,
                         NOTICE_BANNER_HEIGHT);
     notices.painted.push_back(notices.info.serial);
 }

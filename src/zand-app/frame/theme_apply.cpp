@@ -2,6 +2,7 @@
 // coverage curve and the terminals' palette.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/color.h"
 
@@ -26,7 +27,7 @@ void App::apply_theme(bool dark) {
     theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
     send_terminal_palette(*this);
     if (renderer) {
-        const render::Color& background = theme->colors[render::THEME_BACKGROUND];
+        const render::Color& background = theme->color(ThemeSlot::Background);
         renderer->background = render::pack_color(background);
         renderer->coverage_curve = render::coverage_curve_for(background);
     }

@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
@@ -53,19 +54,6 @@ constexpr float LINE_NUMBER_END = 18;
 constexpr float MARKER_FROM = 7, MARKER_TO = 13, MARKER_STROKE = 1.25f;
 constexpr float CHANGE_MIN_WIDTH = 2, CHANGE_INSET = 2, CHANGE_RADIUS = 3;
 
-// Theme colours.
-constexpr size_t POPUP_FILL = 3;
-constexpr size_t TITLE_COLOUR = 12;
-constexpr size_t DIM_COLOUR = 13;
-constexpr size_t FAINT_COLOUR = 14;
-constexpr size_t HOVER_FILL = 21;
-constexpr size_t SEPARATOR_COLOUR = 27;
-constexpr size_t LINE_NUMBER_COLOUR = 29;
-// The first of the four colours of each kind of hunk; member 0 fills the
-// body, 1 marks changed parts, 3 draws the bar and the row markers.
-constexpr size_t MODIFIED_GROUP = 51;
-constexpr size_t ADDED_GROUP = 55;
-constexpr size_t DELETED_GROUP = 59;
 constexpr size_t GROUP_BODY = 0, GROUP_CHANGE = 1, GROUP_MARK = 3;
 
 // Stands for a document in no listed language.
@@ -212,21 +200,23 @@ void draw_popup_tool_button(App& app, const PopupToolbar& toolbar, render::Canva
     if (kind == TOOL_PREVIOUS) enabled = toolbar.hunk_index > 0;
     if (kind == TOOL_NEXT) enabled = toolbar.hunk_index + 1 < toolbar.hunk_count;
     if (!enabled) {
-        render::Color faint = t.colors[FAINT_COLOUR];
+        render::Color faint = t.color(ThemeSlot::TextDim);
         faint.a *= 0.5f;
         draw_tool_icon(canvas, kind, bx, by, faint, toolbar.clip);
         return;
     }
     const bool hovered =
         app.frame.hover_target == PointerTarget{PointerTargetKind::ChangePopupButton, kind, 0};
-    if (hovered) canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], corners(BUTTON_RADIUS), toolbar.clip);
-    draw_tool_icon(canvas, kind, bx, by, t.colors[hovered ? TITLE_COLOUR : DIM_COLOUR], toolbar.clip);
+    if (hovered)
+        canvas.fill_rect_in_clip(box, t.color(ThemeSlot::HoverFill), corners(BUTTON_RADIUS), toolbar.clip);
+    draw_tool_icon(canvas, kind, bx, by, t.color(hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+                   toolbar.clip);
     if (toolbar.buttons) toolbar.buttons->push_back({box, kind});
 }
 
 void draw_popup_tool_separator(App& app, const PopupToolbar& toolbar, render::Canvas& canvas, float& x) {
     canvas.fill_rect_in_clip({x - 4, toolbar.centre_y - SEPARATOR_HEIGHT / 2, 1, SEPARATOR_HEIGHT},
-                             app.theme->colors[SEPARATOR_COLOUR], {}, toolbar.clip);
+                             app.theme->color(ThemeSlot::Separator), {}, toolbar.clip);
     x -= SEPARATOR_STEP;
 }
 
@@ -286,7 +276,9 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const uint64_t tab_width = document_tab_width(*doc);
     const bool old_empty = hunk.old_end <= hunk.old_start;
     const bool new_empty = hunk.new_end <= hunk.new_start;
-    const size_t group = old_empty ? ADDED_GROUP : new_empty ? DELETED_GROUP : MODIFIED_GROUP;
+    const ThemeSlot group = old_empty   ? ThemeSlot::AddedFill
+                            : new_empty ? ThemeSlot::DeletedFill
+                                        : ThemeSlot::ModifiedFill;
 
     // Labels, measured at the small size.
     const float small = fonts.ui_font_size_small;
@@ -341,7 +333,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const float y0 = text.y + (float(start) - scroll) * L;
 
     const Rect box{x0, y0 + 1, W, float(R) * L - 2};
-    draw_card(canvas, t, box, t.colors[POPUP_FILL]);
+    draw_card(canvas, t, box, t.color(ThemeSlot::PopupBackground));
     change_popup_view.shown = true;
     change_popup_view.rect = box;
 
@@ -349,12 +341,12 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const float band = float(header_rows) * L;
     const float cy = y0 + band / 2;
     canvas.fill_rect_in_clip({x0 + BAR_X, cy - BAR_HEIGHT / 2, BAR_WIDTH, BAR_HEIGHT},
-                             t.colors[group + GROUP_MARK], corners(BAR_RADIUS), box);
+                             t.color(group + GROUP_MARK), corners(BAR_RADIUS), box);
     const float header_baseline = ui_text_baseline(*this, cy, small);
     canvas.draw_text(UI_FONT, false, false, title, small, x0 + TITLE_X, header_baseline,
-                     t.colors[TITLE_COLOUR], box);
+                     t.color(ThemeSlot::Text), box);
     canvas.draw_text(UI_FONT, false, false, base, small, x0 + TITLE_X + title_width + LABEL_GAP,
-                     header_baseline, t.colors[FAINT_COLOUR], box);
+                     header_baseline, t.color(ThemeSlot::TextDim), box);
     PopupToolbar toolbar{cy, anchor.hunk_index, hunks.size(), box, &change_popup_view.buttons};
     float cursor = x0 + W - TOOLBAR_RIGHT;
     draw_popup_tool_button(*this, toolbar, canvas, cursor, TOOL_CLOSE);
@@ -365,7 +357,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     draw_popup_tool_button(*this, toolbar, canvas, cursor, TOOL_NEXT);
     draw_popup_tool_button(*this, toolbar, canvas, cursor, TOOL_PREVIOUS);
     canvas.draw_text(UI_FONT, false, false, position, small, cursor - POSITION_GAP - position_width,
-                     header_baseline, t.colors[DIM_COLOUR], box);
+                     header_baseline, t.color(ThemeSlot::TextSecondary), box);
 
     if (old_empty) return;
 
@@ -373,13 +365,12 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const float b0 = y0 + band;
     const float box_bottom = box.y + box.height;
     if (model.more > 0) {
-        canvas.fill_rect_in_clip({x0, b0, W, float(model.rows.size()) * L}, t.colors[group + GROUP_BODY], {},
+        canvas.fill_rect_in_clip({x0, b0, W, float(model.rows.size()) * L}, t.color(group + GROUP_BODY), {},
                                  box);
     } else {
         const float height = box_bottom - b0;
-        canvas.fill_rect_in_clip({x0, b0, W, height}, t.colors[group + GROUP_BODY], corners(BODY_RADIUS),
-                                 box);
-        canvas.fill_rect_in_clip({x0, b0, W, std::min(height, BODY_RADIUS)}, t.colors[group + GROUP_BODY], {},
+        canvas.fill_rect_in_clip({x0, b0, W, height}, t.color(group + GROUP_BODY), corners(BODY_RADIUS), box);
+        canvas.fill_rect_in_clip({x0, b0, W, std::min(height, BODY_RADIUS)}, t.color(group + GROUP_BODY), {},
                                  box);
     }
     const Rect clip{text.x + TEXT_PADDING, y0 + 1, x0 + W - RIGHT_ROOM - text.x, float(R) * L - 2};
@@ -392,16 +383,16 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
         std::string number = fmt::format("{}", hunk.old_start + 1 + k);
         canvas.draw_text(EDITOR_FONT, false, false, number, fonts.editor_font_size,
                          gutter.x + gutter.width - LINE_NUMBER_END - float(number.size()) * C, baseline,
-                         t.colors[LINE_NUMBER_COLOUR], box);
+                         t.color(ThemeSlot::LineNumber), box);
         const std::array<render::Shape, 1> marker{render::line_shape(
             gutter.x + blame + MARKER_FROM, y + L / 2, gutter.x + blame + MARKER_TO, y + L / 2)};
-        canvas.stroke_shapes(marker, t.colors[group + GROUP_MARK], box, MARKER_STROKE);
+        canvas.stroke_shapes(marker, t.color(group + GROUP_MARK), box, MARKER_STROKE);
         for (auto [s, e] : row.changed) {
             const float from = text_x + float(prefix_columns(row.chars, s, tab_width)) * C;
             const float to = text_x + float(prefix_columns(row.chars, e, tab_width)) * C;
             canvas.fill_rect_in_clip(
                 {from, y + CHANGE_INSET, std::max(to - from, CHANGE_MIN_WIDTH), L - 2 * CHANGE_INSET},
-                t.colors[group + GROUP_CHANGE], corners(CHANGE_RADIUS), clip);
+                t.color(group + GROUP_CHANGE), corners(CHANGE_RADIUS), clip);
         }
         draw_glyph_row(*this, canvas, row.chars, row.tokens, text_x, baseline, tab_width, clip, 0);
     }
@@ -410,7 +401,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
                                                         i18n::MessageArgs().set("count", double(model.more)));
         const float more_y = b0 + float(model.rows.size()) * L;
         canvas.draw_text(UI_FONT, false, false, more, small, text_x,
-                         ui_text_baseline(*this, more_y + L / 2, small), t.colors[FAINT_COLOUR], clip);
+                         ui_text_baseline(*this, more_y + L / 2, small), t.color(ThemeSlot::TextDim), clip);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "zand-app/kit/controls.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 
@@ -39,20 +40,21 @@ render::CornerRadii all_corners(float r) {
 }
 
 struct ButtonColors {
-    size_t background;
-    size_t label;
+    ThemeSlot background;
+    ThemeSlot label;
 };
 
 ButtonColors button_colors(ButtonKind kind, bool enabled, bool hovered) {
     switch (kind) {
     case ButtonKind::Primary:
-        return enabled ? ButtonColors{17, 15} : ButtonColors{21, 14};
+        return enabled ? ButtonColors{ThemeSlot::AccentStrong, ThemeSlot::TextOnAccent}
+                       : ButtonColors{ThemeSlot::HoverFill, ThemeSlot::TextDim};
     case ButtonKind::Normal:
-        return {size_t(enabled && hovered ? 23 : 21), 12};
+        return {enabled && hovered ? ThemeSlot::PressedFill : ThemeSlot::HoverFill, ThemeSlot::Text};
     case ButtonKind::Danger:
-        return {size_t(enabled && hovered ? 23 : 21), 18};
+        return {enabled && hovered ? ThemeSlot::PressedFill : ThemeSlot::HoverFill, ThemeSlot::Error};
     }
-    return {21, 12};
+    return {ThemeSlot::HoverFill, ThemeSlot::Text};
 }
 
 } // namespace
@@ -67,7 +69,7 @@ float draw_button(const App& app, render::Canvas& canvas, const render::Rect& re
     if (!paintable(rect)) return std::isfinite(rect.x) ? rect.x : 0;
     const render::Theme& theme = *app.theme;
     ButtonColors colors = button_colors(kind, enabled, hovered);
-    render::Color background = theme.colors[colors.background];
+    render::Color background = theme.color(colors.background);
     if (kind == ButtonKind::Primary && enabled && hovered) background.a *= HOVERED_PRIMARY_ALPHA;
     canvas.fill_rect_in_clip(rect, background, all_corners(BUTTON_RADIUS), canvas.clip);
 
@@ -75,8 +77,7 @@ float draw_button(const App& app, render::Canvas& canvas, const render::Rect& re
     float width = canvas.fonts.text_width(UI_FONT, label, size);
     float x = std::round(rect.x + rect.width / 2 - width / 2);
     float baseline = ui_text_baseline(app, rect.y + rect.height / 2, size);
-    return canvas.draw_text(UI_FONT, false, false, label, size, x, baseline, theme.colors[colors.label],
-                            rect);
+    return canvas.draw_text(UI_FONT, false, false, label, size, x, baseline, theme.color(colors.label), rect);
 }
 
 float draw_labeled_checkbox(const App& app, render::Canvas& canvas, const render::Rect& rect,
@@ -85,11 +86,11 @@ float draw_labeled_checkbox(const App& app, render::Canvas& canvas, const render
     const render::Theme& theme = *app.theme;
     float bx = std::round(rect.x), by = std::round(rect.y + rect.height / 2 - CHECKBOX_SIZE / 2);
     if (checked) {
-        canvas.fill_rect_in_clip({bx, by, CHECKBOX_SIZE, CHECKBOX_SIZE}, theme.colors[16],
+        canvas.fill_rect_in_clip({bx, by, CHECKBOX_SIZE, CHECKBOX_SIZE}, theme.color(ThemeSlot::Accent),
                                  all_corners(CHECKBOX_RADIUS), rect);
         const std::array tick{render::line_shape(bx + 3, by + 6.2f, bx + 5.2f, by + 8.4f),
                               render::line_shape(bx + 5.2f, by + 8.4f, bx + 9.2f, by + 3.8f)};
-        canvas.stroke_shapes(tick, theme.colors[15], rect, 1.5f);
+        canvas.stroke_shapes(tick, theme.color(ThemeSlot::TextOnAccent), rect, 1.5f);
     } else {
         // The outline runs through pixel centres so that a 1 px stroke stays
         // sharp.
@@ -106,11 +107,12 @@ float draw_labeled_checkbox(const App& app, render::Canvas& canvas, const render
             render::arc_shape(r - R, b - R, R, 0, 0.5f * PI),
             render::arc_shape(l + R, b - R, R, 0.5f * PI, PI),
         };
-        canvas.stroke_shapes(outline, theme.colors[14], rect, 1);
+        canvas.stroke_shapes(outline, theme.color(ThemeSlot::TextDim), rect, 1);
     }
     float size = app.fonts.ui_font_size;
     return canvas.draw_text(UI_FONT, false, false, label, size, rect.x + CHECKBOX_LABEL_INSET,
-                            ui_text_baseline(app, rect.y + rect.height / 2, size), theme.colors[12], rect);
+                            ui_text_baseline(app, rect.y + rect.height / 2, size),
+                            theme.color(ThemeSlot::Text), rect);
 }
 
 void draw_search_toggles(const App& app, render::Canvas& canvas, const SearchToggles& toggles,
@@ -124,9 +126,12 @@ void draw_search_toggles(const App& app, render::Canvas& canvas, const SearchTog
         const render::Rect& r = toggle.rect;
         if (!paintable(r)) continue;
         const bool on = toggle.on == ToggleState::On;
-        if (on) canvas.fill_rect_in_clip(r, theme.colors[22], all_corners(TOGGLE_RADIUS), clip);
-        if (toggle.hovered) canvas.fill_rect_in_clip(r, theme.colors[21], all_corners(TOGGLE_RADIUS), clip);
-        const render::Color& ink = theme.colors[on ? 16 : 13];
+        if (on)
+            canvas.fill_rect_in_clip(r, theme.color(ThemeSlot::SelectionFocused), all_corners(TOGGLE_RADIUS),
+                                     clip);
+        if (toggle.hovered)
+            canvas.fill_rect_in_clip(r, theme.color(ThemeSlot::HoverFill), all_corners(TOGGLE_RADIUS), clip);
+        const render::Color& ink = theme.color(on ? ThemeSlot::Accent : ThemeSlot::TextSecondary);
         const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
         switch (i) {
         case 0: {
@@ -176,8 +181,8 @@ float draw_scrollbar(App& app, render::Canvas& canvas, uint8_t area_kind, uint64
     if (!thumb) return scrollbar_opacity(app, area_kind, content_key, std::nullopt, offset).opacity;
     ScrollbarLook look = scrollbar_opacity(app, area_kind, content_key, track, offset);
     if (look.opacity > 0) {
-        const render::Color& rest = app.theme->colors[41];
-        const render::Color& hot = app.theme->colors[44];
+        const render::Color& rest = app.theme->color(ThemeSlot::ScrollbarThumb);
+        const render::Color& hot = app.theme->color(ThemeSlot::ScrollbarThumbHover);
         const float k = total_clamp(look.hover, 0, 1);
         auto mix = [k](float a, float b) { return a + (b - a) * k; };
         render::Color color{mix(rest.r, hot.r), mix(rest.g, hot.g), mix(rest.b, hot.b), mix(rest.a, hot.a)};
@@ -193,10 +198,10 @@ void draw_card(render::Canvas& canvas, const render::Theme& theme, const render:
     // The card's own area is a hole in its shadow and ring, so a translucent
     // fill shows what lies under the card, not the shadow.
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(rect, canvas.scale, CARD_RADIUS);
-    canvas.draw_shadow(rect, theme.colors[render::THEME_BOX_SHADOW], hole, CARD_RADIUS, CARD_SHADOW_BLUR,
+    canvas.draw_shadow(rect, theme.color(ThemeSlot::BoxShadow), hole, CARD_RADIUS, CARD_SHADOW_BLUR,
                        CARD_SHADOW_DROP);
     canvas.fill_rounded_rect({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2},
-                             theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
+                             theme.color(ThemeSlot::BoxRing), hole, CARD_RADIUS + 1);
     canvas.fill_rect_in_clip(rect, fill, all_corners(CARD_RADIUS), canvas.clip);
 }
 

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/shape.h"
 
 #include <array>
@@ -29,11 +30,11 @@ void draw_floating_box(const App& app, render::Canvas& canvas, const render::Rec
     if (!(box.width > 0 && box.height > 0 && std::isfinite(box.x) && std::isfinite(box.y))) return;
     const render::Theme& theme = *app.theme;
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(box, canvas.scale, BOX_RADIUS);
-    canvas.draw_shadow(box, theme.colors[render::THEME_BOX_SHADOW], hole, BOX_RADIUS, SHADOW_BLUR,
-                       SHADOW_DROP);
+    canvas.draw_shadow(box, theme.color(ThemeSlot::BoxShadow), hole, BOX_RADIUS, SHADOW_BLUR, SHADOW_DROP);
     canvas.fill_rounded_rect({box.x - 1, box.y - 1, box.width + 2, box.height + 2},
-                             theme.colors[render::THEME_BOX_RING], hole, BOX_RADIUS + 1);
-    canvas.fill_rect_in_clip(box, theme.colors[COLOR_BOX_FACE], all_corners(BOX_RADIUS), canvas.clip);
+                             theme.color(ThemeSlot::BoxRing), hole, BOX_RADIUS + 1);
+    canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::PopupBackground), all_corners(BOX_RADIUS),
+                             canvas.clip);
 }
 
 float snapped_row_centre(const App& app, float box_y) {
@@ -45,7 +46,7 @@ float snapped_row_centre(const App& app, float box_y) {
 
 void draw_warning_icon(const App& app, render::Canvas& canvas, float box_x, float box_y,
                        const render::Rect& clip) {
-    const render::Color& color = app.theme->colors[COLOR_BOX_WARNING];
+    const render::Color& color = app.theme->color(ThemeSlot::Warning);
     const float cx = box_x + ICON_CENTRE_X, cy = snapped_row_centre(app, box_y);
     const std::array triangle{render::line_shape(cx, cy - 5, cx + 5.5f, cy + 4.5f),
                               render::line_shape(cx + 5.5f, cy + 4.5f, cx - 5.5f, cy + 4.5f),
@@ -57,13 +58,14 @@ void draw_warning_icon(const App& app, render::Canvas& canvas, float box_x, floa
 
 void draw_hover_box(const App& app, render::Canvas& canvas, const render::Rect& rect,
                     const render::Rect& clip) {
-    canvas.fill_rect_in_clip(rect, app.theme->colors[COLOR_BOX_HOVER], all_corners(HOVER_BOX_RADIUS), clip);
+    canvas.fill_rect_in_clip(rect, app.theme->color(ThemeSlot::HoverFill), all_corners(HOVER_BOX_RADIUS),
+                             clip);
 }
 
 void draw_box_button(const App& app, render::Canvas& canvas, const render::Rect& button, float box_y,
                      std::string_view label, bool hovered, const render::Rect& clip) {
     if (hovered) draw_hover_box(app, canvas, button, clip);
-    draw_centered_label(canvas, app, label, app.theme->colors[COLOR_BOX_ACTION], clip,
+    draw_centered_label(canvas, app, label, app.theme->color(ThemeSlot::Accent), clip,
                         button.x + BOX_LABEL_INSET, box_y, BOX_ROW_HEIGHT);
 }
 

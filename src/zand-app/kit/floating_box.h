@@ -12,17 +12,6 @@ namespace zand::app {
 
 struct App;
 
-// Theme colours of the floating boxes.
-inline constexpr size_t COLOR_BOX_FACE = 3;
-inline constexpr size_t COLOR_BOX_TEXT = 12;
-inline constexpr size_t COLOR_BOX_ICON = 13;
-inline constexpr size_t COLOR_BOX_DIM = 14;
-inline constexpr size_t COLOR_BOX_ACTION = 16;
-inline constexpr size_t COLOR_BOX_ERROR = 18;
-inline constexpr size_t COLOR_BOX_WARNING = 19;
-inline constexpr size_t COLOR_BOX_HOVER = 21;
-inline constexpr size_t COLOR_BOX_ON = 22;
-
 // One row of a floating box, its buttons and the gap between stacked boxes.
 inline constexpr float BOX_ROW_HEIGHT = 36;
 inline constexpr float BOX_BUTTON_HEIGHT = 24;

@@ -1,5 +1,6 @@
 #include "zand-app/kit/terminal_palette.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 
 #include <algorithm>
@@ -15,15 +16,15 @@ uint8_t palette_channel(float v) {
 
 TerminalPalette TerminalPalette::from_theme(const render::Theme& theme) {
     TerminalPalette palette;
-    auto put = [&](size_t entry, size_t slot) {
-        const render::Color& c = theme.colors[slot];
+    auto put = [&](size_t entry, ThemeSlot slot) {
+        const render::Color& c = theme.color(slot);
         palette.entries[entry] = {palette_channel(c.r), palette_channel(c.g), palette_channel(c.b)};
     };
     for (size_t i = 0; i < 16; ++i)
-        put(i, THEME_TERMINAL_FIRST + i);
-    put(16, THEME_TOKEN_FIRST);
-    put(17, THEME_EDITOR_BACKGROUND);
-    put(18, THEME_CURSOR);
+        put(i, ThemeSlot::TerminalFirst + i);
+    put(16, ThemeSlot::TokenFirst);
+    put(17, ThemeSlot::EditorBackground);
+    put(18, ThemeSlot::Cursor);
     return palette;
 }
 

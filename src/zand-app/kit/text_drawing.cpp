@@ -1,6 +1,7 @@
 #include "zand-app/kit/text_drawing.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
@@ -89,7 +90,7 @@ std::vector<WrappedLine> layout_wrapped_text(const App& app, const WrappedTextAr
                                              std::optional<std::string_view> detail,
                                              const std::function<float(char32_t, float)>& advance) {
     std::vector<WrappedLine> lines;
-    lines.push_back({title, app.fonts.ui_font_size, 13});
+    lines.push_back({title, app.fonts.ui_font_size, ThemeSlot::TextSecondary});
     if (detail) {
         float small = app.fonts.ui_font_size_small;
         float max_width = std::max(areas.clip.width - 32, 40.0f);
@@ -100,14 +101,14 @@ std::vector<WrappedLine> layout_wrapped_text(const App& app, const WrappedTextAr
             auto step = platform::utf8_decode(rest, i);
             float w = advance(step.cp, small);
             if (width + w > max_width && i > line_start) {
-                lines.push_back({rest.substr(line_start, i - line_start), small, 14});
+                lines.push_back({rest.substr(line_start, i - line_start), small, ThemeSlot::TextDim});
                 line_start = i;
                 width = 0;
             }
             width += w;
             i += step.len;
         }
-        lines.push_back({rest.substr(line_start), small, 14});
+        lines.push_back({rest.substr(line_start), small, ThemeSlot::TextDim});
     }
     float n = float(lines.size());
     float top = std::max(areas.area.y + areas.area.height * 0.45f - n * 22 / 2, areas.clip.y + 16);
@@ -130,7 +131,7 @@ void draw_wrapped_text(App& app, render::Canvas& canvas, const WrappedTextAreas&
     auto advance = [&](char32_t c, float size) { return canvas.fonts.glyph_advance(UI_FONT, false, c, size).advance; };
     for (const WrappedLine& line : layout_wrapped_text(app, areas, title, detail, advance))
         canvas.draw_text(UI_FONT, false, false, line.text, line.size, line.x, line.baseline,
-                         app.theme->colors[line.color_slot], areas.clip);
+                         app.theme->color(line.color_slot), areas.clip);
 }
 
 float draw_centered_label(render::Canvas& canvas, const App& app, std::string_view text, const render::Color& color,
@@ -152,7 +153,7 @@ float draw_match_highlighted_text(render::Canvas& canvas, const App& app, float 
                                   std::string_view text, std::span<const uint64_t> matched,
                                   const render::Color& color, const render::Rect& clip, float size) {
     float baseline = ui_text_baseline(app, row_y + row_height / 2, size);
-    const render::Color& accent = app.theme->colors[16];
+    const render::Color& accent = app.theme->color(ThemeSlot::Accent);
     size_t run_start = 0;
     bool run_matched = false;
     uint64_t k = 0;

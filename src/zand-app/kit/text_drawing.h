@@ -5,6 +5,7 @@
 // the UI font, regular, unshaped; graphemes only decide where text is cut.
 
 #include "zand-render/canvas.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,7 @@ struct WrappedTextAreas {
 struct WrappedLine {
     std::string_view text;
     float size = 0;
-    size_t color_slot = 0;
+    ThemeSlot color_slot = ThemeSlot::Background;
     float x = 0;
     float baseline = 0;
 };

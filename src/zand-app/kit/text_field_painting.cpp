@@ -2,6 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
@@ -27,17 +28,6 @@ constexpr float CARET_CLIP_OUTSET = 3;
 constexpr float EMPTY_CARET_OFFSET = 2;
 constexpr float UNDERLINE_BELOW_CENTRE = 8;
 constexpr float FRAME_RADIUS = 6;
-
-constexpr size_t COLOR_BACKGROUND = 2;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_TEXT_DIM = 13;
-constexpr size_t COLOR_PLACEHOLDER = 14;
-constexpr size_t COLOR_ACCENT = 16;
-constexpr size_t COLOR_ERROR = 18;
-constexpr size_t COLOR_HOVER = 21;
-constexpr size_t COLOR_SELECTION_UNFOCUSED = 23;
-constexpr size_t COLOR_SELECTION = 32;
-constexpr size_t COLOR_CARET = 34;
 
 render::CornerRadii all_corners(float r) {
     return {r, r, r, r};
@@ -128,11 +118,11 @@ std::optional<render::Rect> draw_text_field(App& app, render::Canvas& canvas, co
 
     if (field.text.empty() && composition.empty()) {
         canvas.draw_text(UI_FONT, false, false, placeholder, size, rect.x, baseline,
-                         theme.colors[COLOR_PLACEHOLDER], rect);
+                         theme.color(ThemeSlot::TextDim), rect);
         if (!focused) return std::nullopt;
         if (app.caret_visible)
             canvas.fill_rect_in_clip({rect.x - EMPTY_CARET_OFFSET, caret_y, CARET_WIDTH, CARET_HEIGHT},
-                                     theme.colors[COLOR_CARET], all_corners(0), caret_clip);
+                                     theme.color(ThemeSlot::Cursor), all_corners(0), caret_clip);
         return render::Rect{rect.x, caret_y, CARET_RECT_WIDTH, CARET_HEIGHT};
     }
 
@@ -141,27 +131,27 @@ std::optional<render::Rect> draw_text_field(App& app, render::Canvas& canvas, co
         const float x1 = field_x_of(layout, std::max(caret, anchor));
         canvas.fill_rect_in_clip(
             {origin + x0, rect.y + (rect.height - SELECTION_HEIGHT) / 2, x1 - x0, SELECTION_HEIGHT},
-            theme.colors[focused ? COLOR_SELECTION : COLOR_SELECTION_UNFOCUSED],
+            theme.color(focused ? ThemeSlot::TextSelection : ThemeSlot::PressedFill),
             all_corners(SELECTION_RADIUS), rect);
     }
 
-    const render::Color& ink = theme.colors[focused ? COLOR_TEXT : COLOR_TEXT_DIM];
+    const render::Color& ink = theme.color(focused ? ThemeSlot::Text : ThemeSlot::TextSecondary);
     const std::string_view text = field.text;
     const float x_a =
         canvas.draw_text(UI_FONT, false, false, text.substr(0, caret), size, origin, baseline, ink, rect);
     float x_b = x_a;
     if (!composition.empty()) {
         x_b = canvas.draw_text(UI_FONT, false, false, composition, size, x_a, baseline,
-                               theme.colors[COLOR_TEXT], rect);
+                               theme.color(ThemeSlot::Text), rect);
         canvas.fill_rect_in_clip({x_a, centre + UNDERLINE_BELOW_CENTRE, x_b - x_a, 1},
-                                 theme.colors[COLOR_ACCENT], all_corners(0), rect);
+                                 theme.color(ThemeSlot::Accent), all_corners(0), rect);
     }
     canvas.draw_text(UI_FONT, false, false, text.substr(caret), size, x_b, baseline, ink, rect);
 
     if (!focused) return std::nullopt;
     if (caret == anchor && app.caret_visible) {
         const float x = std::min(x_b, rect.x + rect.width + 1) + 1;
-        canvas.fill_rect_in_clip({x, caret_y, CARET_WIDTH, CARET_HEIGHT}, theme.colors[COLOR_CARET],
+        canvas.fill_rect_in_clip({x, caret_y, CARET_WIDTH, CARET_HEIGHT}, theme.color(ThemeSlot::Cursor),
                                  all_corners(0), caret_clip);
     }
     return render::Rect{x_b, caret_y, CARET_RECT_WIDTH, CARET_HEIGHT};
@@ -173,13 +163,13 @@ void draw_field_frame(const render::Theme& theme, render::Canvas& canvas, const 
     if (focused || error) {
         const render::Rect ring{rect.x - 1, rect.y - 1, std::max(rect.width + 2, 0.0f),
                                 std::max(rect.height + 2, 0.0f)};
-        canvas.fill_rect_in_clip(ring, theme.colors[error ? COLOR_ERROR : COLOR_ACCENT],
+        canvas.fill_rect_in_clip(ring, theme.color(error ? ThemeSlot::Error : ThemeSlot::Accent),
                                  all_corners(FRAME_RADIUS + 1), canvas.clip);
-        canvas.fill_rect_in_clip(rect, theme.colors[COLOR_BACKGROUND], all_corners(FRAME_RADIUS),
+        canvas.fill_rect_in_clip(rect, theme.color(ThemeSlot::EditorBackground), all_corners(FRAME_RADIUS),
                                  canvas.clip);
         return;
     }
-    const render::Color& tint = theme.colors[COLOR_HOVER];
+    const render::Color& tint = theme.color(ThemeSlot::HoverFill);
     auto toward = [&](float from, float to) { return from + (to - from) * tint.a; };
     const render::Color fill{toward(base.r, tint.r), toward(base.g, tint.g), toward(base.b, tint.b), 1};
     canvas.fill_rect_in_clip(rect, fill, all_corners(FRAME_RADIUS), canvas.clip);

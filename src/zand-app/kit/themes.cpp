@@ -1,5 +1,7 @@
 #include "zand-app/kit/themes.h"
 
+#include "zand-app/kit/theme_slot.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -83,24 +85,25 @@ constexpr Theme derive(bool dark, const Telling& t) {
     Color background = rgba(t.background), text = rgba(t.text), secondary = rgba(t.secondary);
     Color accent = rgba(t.accent);
     Color white{1, 1, 1, 1};
-    Color& c0 = theme.colors[0];
+    Color& c0 = theme.color(ThemeSlot::Background);
     c0 = background;
-    theme.colors[1] = theme.colors[2] = mix(background, white, dark ? 0.03f : 0.8f);
-    theme.colors[3] = mix(background, white, dark ? 0.07f : 1.0f);
-    theme.colors[6] = mix(background, white, dark ? 0.05f : 0.5f);
-    theme.colors[7] = mix(background, text, 0.1f);
-    theme.colors[12] = theme.colors[46] = text;
-    theme.colors[13] = theme.colors[28] = secondary;
-    theme.colors[14] = mix(secondary, background, 0.35f);
-    theme.colors[16] = theme.colors[47] = accent;
-    theme.colors[17] = mix(accent, Color{0, 0, 0, 1}, 0.2f);
-    theme.colors[22] = mix(background, accent, dark ? 0.25f : 0.15f);
-    theme.colors[24] = mix(background, accent, dark ? 0.15f : 0.08f);
-    theme.colors[40] = with_alpha(accent, theme.colors[40].a);
-    theme.colors[45] = with_alpha(accent, theme.colors[45].a);
-    theme.colors[83] = rgba(t.token_text);
-    theme.colors[84] = rgba(t.token_keyword);
-    theme.colors[88] = rgba(t.comment);
+    theme.color(ThemeSlot::PanelBackground) = theme.color(ThemeSlot::EditorBackground) =
+        mix(background, white, dark ? 0.03f : 0.8f);
+    theme.color(ThemeSlot::PopupBackground) = mix(background, white, dark ? 0.07f : 1.0f);
+    theme.color(ThemeSlot::CardBackground) = mix(background, white, dark ? 0.05f : 0.5f);
+    theme.color(ThemeSlot::Divider) = mix(background, text, 0.1f);
+    theme.color(ThemeSlot::Text) = theme.color(ThemeSlot::ModifiedDot) = text;
+    theme.color(ThemeSlot::TextSecondary) = theme.color(ThemeSlot::FolderIcon) = secondary;
+    theme.color(ThemeSlot::TextDim) = mix(secondary, background, 0.35f);
+    theme.color(ThemeSlot::Accent) = theme.color(ThemeSlot::GitModified) = accent;
+    theme.color(ThemeSlot::AccentStrong) = mix(accent, Color{0, 0, 0, 1}, 0.2f);
+    theme.color(ThemeSlot::SelectionFocused) = mix(background, accent, dark ? 0.25f : 0.15f);
+    theme.color(ThemeSlot::SelectionUnfocused) = mix(background, accent, dark ? 0.15f : 0.08f);
+    theme.color(ThemeSlot::WordHighlight) = with_alpha(accent, theme.color(ThemeSlot::WordHighlight).a);
+    theme.color(ThemeSlot::DropHighlight) = with_alpha(accent, theme.color(ThemeSlot::DropHighlight).a);
+    theme.color(ThemeSlot::TokenFirst) = rgba(t.token_text);
+    theme.color(ThemeSlot::TokenKeyword) = rgba(t.token_keyword);
+    theme.color(ThemeSlot::TokenComment) = rgba(t.comment);
     return theme;
 }
 

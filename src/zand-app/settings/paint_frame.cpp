@@ -3,6 +3,7 @@
 // that appears once the content scrolls, then the current page.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
 #include "zand-app/kit/icons.h"
@@ -83,28 +84,30 @@ void draw_page_icon(Canvas& canvas, SettingsPage page, const Color& color, const
 
 void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout) {
     const render::Theme& theme = *app.theme;
-    auto c = [&](size_t i) -> const Color& { return theme.colors[i]; };
+    auto c = [&](ThemeSlot i) -> const Color& { return theme.color(i); };
     const Rect& clip = canvas.clip;
     PaintText text{app, canvas};
 
-    fill_box(canvas, layout.panel, c(2), 12, clip);
-    canvas.fill_rect_in_clip(layout.page_column, c(0), {12, 0, 0, 12}, clip);
+    fill_box(canvas, layout.panel, c(ThemeSlot::EditorBackground), 12, clip);
+    canvas.fill_rect_in_clip(layout.page_column, c(ThemeSlot::Background), {12, 0, 0, 12}, clip);
 
     for (const auto& [page, rect] : layout.page_items) {
         const bool current = page == layout.page;
         if (current) {
             const bool dark = theme.dark != 0;
-            const Color fill_color = dark ? towards(c(1), 1, 0.09f) : Color{1, 1, 1, 1};
-            const Color border = dark ? towards(c(1), 1, 0.14f) : towards(c(1), 0, 0.08f);
+            const Color fill_color =
+                dark ? towards(c(ThemeSlot::PanelBackground), 1, 0.09f) : Color{1, 1, 1, 1};
+            const Color border = dark ? towards(c(ThemeSlot::PanelBackground), 1, 0.14f)
+                                      : towards(c(ThemeSlot::PanelBackground), 0, 0.08f);
             fill_box(canvas, rect, border, 6, clip);
             fill_box(canvas,
                      {rect.x + 0.5f, rect.y + 0.5f, std::max(rect.width - 1, 0.0f),
                       std::max(rect.height - 1, 0.0f)},
                      fill_color, 5.5f, clip);
         } else if (settings_hovered_is(app, SettingsHit::of_page(page))) {
-            fill_box(canvas, rect, c(21), 6, clip);
+            fill_box(canvas, rect, c(ThemeSlot::HoverFill), 6, clip);
         }
-        const Color& ink = c(current ? 12 : 13);
+        const Color& ink = c(current ? ThemeSlot::Text : ThemeSlot::TextSecondary);
         const Rect item_clip = render::intersect_clip(clip, rect);
         draw_page_icon(canvas, page, ink, item_clip, rect.x + 16, rect.y + rect.height / 2);
         text.draw_on(settings_page_title(page), text.normal(), rect.x + 32, rect.y, rect.height, ink,
@@ -113,26 +116,26 @@ void draw_settings_frame(App& app, Canvas& canvas, const SettingsLayout& layout)
 
     const Rect& header = layout.header;
     const float title_end = text.draw_on(ZAND_CACHED_MESSAGE("settings-title"), text.normal(), header.x + 24,
-                                         header.y, header.height, c(13), clip);
+                                         header.y, header.height, c(ThemeSlot::TextSecondary), clip);
     const float cy = header.y + header.height / 2;
     const float chevron_x = title_end + 10;
     const Shape chevron[] = {render::line_shape(chevron_x, cy - 3.25f, chevron_x + 3.25f, cy),
                              render::line_shape(chevron_x + 3.25f, cy, chevron_x, cy + 3.25f)};
-    canvas.stroke_shapes(chevron, c(14), clip, 1.2f);
+    canvas.stroke_shapes(chevron, c(ThemeSlot::TextDim), clip, 1.2f);
     text.draw_on(settings_page_title(layout.page), text.normal(), title_end + 20, header.y, header.height,
-                 c(12), clip);
+                 c(ThemeSlot::Text), clip);
 
     const Rect& close = layout.close_button;
     if (settings_hovered_is(app, SettingsHit::of(SettingsHit::Kind::Close)))
-        fill_box(canvas, close, c(21), 6, clip);
+        fill_box(canvas, close, c(ThemeSlot::HoverFill), 6, clip);
     const float mx = close.x + close.width / 2, my = close.y + close.height / 2, h = 3.5f;
     const Shape cross[] = {render::line_shape(mx - h, my - h, mx + h, my + h),
                            render::line_shape(mx + h, my - h, mx - h, my + h)};
-    canvas.stroke_shapes(cross, c(13), clip, 1.25f);
+    canvas.stroke_shapes(cross, c(ThemeSlot::TextSecondary), clip, 1.25f);
 
     const float scroll = app.settings_page.scroll;
     if (scroll > 0) {
-        Color line = c(7);
+        Color line = c(ThemeSlot::Divider);
         line.a *= std::min(scroll / 16, 1.0f);
         fill_box(canvas, {header.x, header.y + header.height - 1, header.width, 1}, line, 0, clip);
     }

@@ -2,6 +2,7 @@
 // grouped list of commands with their key caps, only the lines in view.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/keys_page.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
@@ -49,26 +50,28 @@ void draw_line(App& app, Canvas& canvas, const PaintText& text, const KeysPageLi
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         const float w = text.width(*it, size) + 14;
         const Rect cap{cap_right - w, r.y + (r.height - 20) / 2, w, 20};
-        fill_box(canvas, cap, theme.colors[23], 6, clip);
-        text.draw_on(*it, size, cap.x + 7, cap.y, cap.height, theme.colors[13], clip);
+        fill_box(canvas, cap, theme.color(ThemeSlot::PressedFill), 6, clip);
+        text.draw_on(*it, size, cap.x + 7, cap.y, cap.height, theme.color(ThemeSlot::TextSecondary), clip);
         leftmost = cap.x;
         cap_right = cap.x - 6;
     }
     const float limit = leftmost - 16;
     const float label_x = r.x + 14;
-    const float label_end = text.draw_elided(command_label(line.entry->command), size, label_x, r.y, r.height,
-                                             std::max(limit - label_x, 0.0f), theme.colors[12], clip);
+    const float label_end =
+        text.draw_elided(command_label(line.entry->command), size, label_x, r.y, r.height,
+                         std::max(limit - label_x, 0.0f), theme.color(ThemeSlot::Text), clip);
     const std::string_view when = binding_when_label(line.entry->when);
     const float room = limit - (label_end + 8);
     if (!when.empty() && room > 24)
-        text.draw_elided(when, size, label_end + 8, r.y, r.height, room, theme.colors[14], clip);
+        text.draw_elided(when, size, label_end + 8, r.y, r.height, room, theme.color(ThemeSlot::TextDim),
+                         clip);
 }
 
 } // namespace
 
 std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayout& layout) {
     const render::Theme& theme = *app.theme;
-    auto c = [&](size_t i) -> const Color& { return theme.colors[i]; };
+    auto c = [&](ThemeSlot i) -> const Color& { return theme.color(i); };
     const Rect& clip = canvas.clip;
     const KeysPageLayout keys = shortcut_groups(app);
     KeysPageState& page = app.keys_page;
@@ -77,29 +80,30 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
 
     const Rect& field = keys.search_field;
     if (focused) {
-        fill_box(canvas, {field.x - 1.5f, field.y - 1.5f, field.width + 3, field.height + 3}, c(16), 7.5f,
-                 clip);
-        fill_box(canvas, field, c(2), 6, clip);
+        fill_box(canvas, {field.x - 1.5f, field.y - 1.5f, field.width + 3, field.height + 3},
+                 c(ThemeSlot::Accent), 7.5f, clip);
+        fill_box(canvas, field, c(ThemeSlot::EditorBackground), 6, clip);
     } else {
-        fill_box(canvas, {field.x - 1, field.y - 1, field.width + 2, field.height + 2}, c(7), 7, clip);
-        fill_box(canvas, field, c(2), 6, clip);
+        fill_box(canvas, {field.x - 1, field.y - 1, field.width + 2, field.height + 2}, c(ThemeSlot::Divider),
+                 7, clip);
+        fill_box(canvas, field, c(ThemeSlot::EditorBackground), 6, clip);
     }
     const float mx = field.x + 14.5f, my = field.y + field.height / 2 - 1.5f;
     const render::Shape magnifier[] = {render::circle_shape(mx, my, 4.75f),
                                        render::line_shape(mx + 3.4f, my + 3.4f, mx + 6, my + 6)};
-    canvas.stroke_shapes(magnifier, c(14), clip, 1.5f);
+    canvas.stroke_shapes(magnifier, c(ThemeSlot::TextDim), clip, 1.5f);
 
     const Rect& button = keys.record_button;
     const float bx = button.x + button.width / 2, by = button.y + button.height / 2;
     if (page.key_recording) {
-        Color glow = c(16);
+        Color glow = c(ThemeSlot::Accent);
         glow.a *= 0.18f;
         fill_box(canvas, button, glow, 6, clip);
-        draw_keyboard_icon(canvas, c(16), clip, bx, by);
+        draw_keyboard_icon(canvas, c(ThemeSlot::Accent), clip, bx, by);
     } else {
         if (settings_hovered_is(app, SettingsHit::of(SettingsHit::Kind::RecordKeys)))
-            fill_box(canvas, button, c(21), 6, clip);
-        draw_keyboard_icon(canvas, c(13), clip, bx, by);
+            fill_box(canvas, button, c(ThemeSlot::HoverFill), 6, clip);
+        draw_keyboard_icon(canvas, c(ThemeSlot::TextSecondary), clip, bx, by);
     }
 
     const Rect text_rect{field.x + 30, field.y, std::max(button.x - 6 - (field.x + 30), 0.0f), field.height};
@@ -110,17 +114,17 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
     if (keys.groups.empty()) {
         const std::string_view message = page.recorded_chord ? ZAND_CACHED_MESSAGE("settings-keys-no-command")
                                                              : ZAND_CACHED_MESSAGE("settings-keys-no-match");
-        text.draw_on(message, text.normal(), view.x + 38, view.y, 34, c(14), clip);
+        text.draw_on(message, text.normal(), view.x + 38, view.y, 34, c(ThemeSlot::TextDim), clip);
         return caret;
     }
     const Rect list_clip = render::intersect_clip(clip, view);
     for (const KeysPageGroupLayout& group : keys.groups) {
         if (!intersects(group.card, view)) continue;
-        fill_box(canvas, group.card, c(6), 10, list_clip);
+        fill_box(canvas, group.card, c(ThemeSlot::CardBackground), 10, list_clip);
         text.draw_on(command_group_label(group.group), text.small(), group.header.x, group.header.y,
-                     group.header.height, c(14), list_clip);
+                     group.header.height, c(ThemeSlot::TextDim), list_clip);
         for (const Rect& line : group.separators)
-            if (intersects(line, view)) fill_box(canvas, line, c(27), 0, list_clip);
+            if (intersects(line, view)) fill_box(canvas, line, c(ThemeSlot::Separator), 0, list_clip);
         for (const KeysPageLine& line : group.lines)
             if (intersects(line.rect, view)) draw_line(app, canvas, text, line, list_clip);
     }
@@ -134,7 +138,8 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
         const Rect thumb{view.x + view.width - 7, track_top + (track - length) * ratio, 4, length};
         ScrollbarLook look = scrollbar_opacity(app, SETTINGS_SCROLL_AREA, uint64_t(layout.page), view,
                                                app.settings_page.scroll);
-        Color thumb_color = mix_color(c(41), c(44), look.hover);
+        Color thumb_color =
+            mix_color(c(ThemeSlot::ScrollbarThumb), c(ThemeSlot::ScrollbarThumbHover), look.hover);
         thumb_color.a *= look.opacity;
         fill_box(canvas, thumb, thumb_color, 2, clip);
     } else {

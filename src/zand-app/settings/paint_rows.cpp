@@ -4,6 +4,7 @@
 // install links it drew.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
 #include "zand-app/kit/controls.h"
@@ -153,7 +154,7 @@ struct RowPainter {
     PaintText text{app, canvas};
     std::optional<Rect> caret;
 
-    const Color& color(size_t index) const { return theme.colors[index]; }
+    const Color& color(ThemeSlot index) const { return theme.color(index); }
 
     bool hovered(Kind kind, const SettingsRow& row) const {
         return settings_hovered_is(app, SettingsHit::of_row(kind, row));
@@ -161,9 +162,9 @@ struct RowPainter {
 
     void add_language_row(const SettingsLayoutRow& r, bool ring) {
         if (ring)
-            fill_box(canvas, r.rect, color(23), 6, clip);
+            fill_box(canvas, r.rect, color(ThemeSlot::PressedFill), 6, clip);
         else if (hovered(Kind::Button, r.row))
-            fill_box(canvas, r.rect, color(21), 6, clip);
+            fill_box(canvas, r.rect, color(ThemeSlot::HoverFill), 6, clip);
         const float size = text.normal();
         const float baseline = text.baseline_on(r.rect.y, r.rect.height, size);
         // The plus sits on the label's middle, on a half pixel so that its
@@ -172,9 +173,9 @@ struct RowPainter {
         const float px = r.rect.x + 14;
         const render::Shape plus[] = {render::line_shape(px - 4.5f, c, px + 4.5f, c),
                                       render::line_shape(px, c - 4.5f, px, c + 4.5f)};
-        canvas.stroke_shapes(plus, color(16), clip, 1.25f);
+        canvas.stroke_shapes(plus, color(ThemeSlot::Accent), clip, 1.25f);
         canvas.draw_text(render::SLOT_INTERFACE, false, false, ZAND_CACHED_MESSAGE("settings-add-language"),
-                         size, r.rect.x + 26, baseline, color(16), clip);
+                         size, r.rect.x + 26, baseline, color(ThemeSlot::Accent), clip);
     }
 
     void tool_state_line(const SettingsLayoutRow& r, const tools::FormatterRowInfo& info, float label_x,
@@ -186,20 +187,22 @@ struct RowPainter {
         if (!info.missing_tools.empty()) reserved += text.width(link_text, size) + 10;
         if (info.problem) reserved += text.width(*info.problem, size) + 26;
         float end = text.draw_elided(info.source, size, label_x, line_top, 20,
-                                     std::max(room - reserved, 0.0f), color(13), clip);
+                                     std::max(room - reserved, 0.0f), color(ThemeSlot::TextSecondary), clip);
         if (info.problem) {
             const float tri_x = end + 10 + 6;
             const float tri_y = std::round(2 * centre) / 2 - 0.5f;
-            draw_warning_triangle(canvas, color(19), clip, tri_x, tri_y);
-            end = text.draw_on(*info.problem, size, tri_x - 6 + 16, line_top, 20, color(19), clip);
+            draw_warning_triangle(canvas, color(ThemeSlot::Warning), clip, tri_x, tri_y);
+            end = text.draw_on(*info.problem, size, tri_x - 6 + 16, line_top, 20, color(ThemeSlot::Warning),
+                               clip);
         }
         if (!info.missing_tools.empty()) {
             const float link_x = end + 10;
             const float link_w = text.width(link_text, size);
-            text.draw_on(link_text, size, link_x, line_top, 20, color(16), clip);
+            text.draw_on(link_text, size, link_x, line_top, 20, color(ThemeSlot::Accent), clip);
             app.settings_page.link_rects.push_back({r.row, {link_x - 2, line_top, link_w + 4, 20}});
             if (hovered(Kind::InstallLink, r.row))
-                fill_box(canvas, {link_x, std::round(line_top + 16), link_w, 1}, color(16), 0, clip);
+                fill_box(canvas, {link_x, std::round(line_top + 16), link_w, 1}, color(ThemeSlot::Accent), 0,
+                         clip);
         }
     }
 
@@ -210,13 +213,14 @@ struct RowPainter {
         const SettingsPageState& page = app.settings_page;
         if (row.id == Id::Updates) {
             std::string status = update_status_text(*app.shared->update_status.borrow());
-            text.draw_elided(status, size, label_x, line_top, 20, room, color(13), clip);
+            text.draw_elided(status, size, label_x, line_top, 20, room, color(ThemeSlot::TextSecondary),
+                             clip);
             return;
         }
         if (row.has_language()) {
             if (page.field_edit && page.field_edit->row == row) {
                 text.draw_elided(ZAND_CACHED_MESSAGE("settings-command-edit-hint"), size, label_x, line_top,
-                                 20, room, color(13), clip);
+                                 20, room, color(ThemeSlot::TextSecondary), clip);
             } else if (const tools::FormatterRowInfo* info = tool_description(app, row)) {
                 tool_state_line(r, *info, label_x, room);
             }
@@ -224,13 +228,14 @@ struct RowPainter {
         }
         // A problem of Git matters only once Git was switched on.
         if (row.id == Id::GitModule && app.settings.git.enabled == true && app.git.status_error) {
-            draw_warning_triangle(canvas, color(19), clip, label_x + 6, r.rect.y + 39);
+            draw_warning_triangle(canvas, color(ThemeSlot::Warning), clip, label_x + 6, r.rect.y + 39);
             text.draw_elided(*app.git.status_error, size, label_x + 18, line_top, 20,
-                             std::max(room - 18, 0.0f), color(19), clip);
+                             std::max(room - 18, 0.0f), color(ThemeSlot::Warning), clip);
             return;
         }
         if (std::optional<std::string_view> description = settings_row_descriptions(row.id))
-            text.draw_elided(*description, size, label_x, line_top, 20, room, color(13), clip);
+            text.draw_elided(*description, size, label_x, line_top, 20, room, color(ThemeSlot::TextSecondary),
+                             clip);
     }
 
     void labels(const SettingsLayoutRow& r) {
@@ -240,16 +245,17 @@ struct RowPainter {
         const std::string_view label = settings_row_labels(r.row);
         const float size = text.normal();
         if (r.rect.height >= 54) {
-            text.draw_on(label, size, label_x, r.rect.y + 5, 26, color(12), clip);
+            text.draw_on(label, size, label_x, r.rect.y + 5, 26, color(ThemeSlot::Text), clip);
             description_line(r, label_x, room);
             return;
         }
-        const float label_end = text.draw_on(label, size, label_x, r.rect.y, r.rect.height, color(12), clip);
+        const float label_end =
+            text.draw_on(label, size, label_x, r.rect.y, r.rect.height, color(ThemeSlot::Text), clip);
         const std::optional<SettingsFieldNotice>& notice = app.settings_page.field_notice;
         if (notice && notice->row == r.row) {
             const float right = r.control.x - 12;
             text.draw_right_elided(notice->message, text.small(), right, r.rect.y, r.rect.height,
-                                   std::max(right - label_end - 16, 0.0f), color(18), clip);
+                                   std::max(right - label_end - 16, 0.0f), color(ThemeSlot::Error), clip);
         }
     }
 
@@ -261,14 +267,15 @@ struct RowPainter {
             t = (1 - t) + (2 * t - 1) * e;
         }
         const Rect& c = r.control;
-        fill_box(canvas, c, color(25), c.height / 2, clip);
+        fill_box(canvas, c, color(ThemeSlot::ToggleTrack), c.height / 2, clip);
         if (t > 0) {
-            Color on = color(16);
+            Color on = color(ThemeSlot::Accent);
             on.a *= t;
             fill_box(canvas, c, on, c.height / 2, clip);
         }
         const float d = c.height - 4;
-        fill_box(canvas, {c.x + 2 + (c.width - 4 - d) * t, c.y + 2, d, d}, color(26), d / 2, clip);
+        fill_box(canvas, {c.x + 2 + (c.width - 4 - d) * t, c.y + 2, d, d}, color(ThemeSlot::ToggleKnob),
+                 d / 2, clip);
     }
 
     void stepper(const SettingsLayoutRow& r) {
@@ -277,8 +284,8 @@ struct RowPainter {
         const float centre = c.y + c.height / 2;
         auto button = [&](float left, bool enabled, Kind kind, bool plus) {
             if (enabled && hovered(kind, r.row))
-                fill_box(canvas, {left, c.y, 28, c.height}, color(21), 6, clip);
-            Color glyph = enabled ? color(13) : color(14);
+                fill_box(canvas, {left, c.y, 28, c.height}, color(ThemeSlot::HoverFill), 6, clip);
+            Color glyph = enabled ? color(ThemeSlot::TextSecondary) : color(ThemeSlot::TextDim);
             if (!enabled) glyph.a *= 0.5f;
             const float gx = left + 14;
             render::Shape strokes[2] = {render::line_shape(gx - 4, centre, gx + 4, centre),
@@ -292,12 +299,12 @@ struct RowPainter {
         const float left = c.x + 28, right = c.x + c.width - 28;
         const float x = std::round(left + (std::max(right - left, 0.0f) - text.width(value, size)) / 2);
         canvas.draw_text(render::SLOT_INTERFACE, false, false, value, size, x,
-                         text.digit_baseline(centre, size), color(12), clip);
+                         text.digit_baseline(centre, size), color(ThemeSlot::Text), clip);
     }
 
     void theme_mode(const SettingsLayoutRow& r) {
         const Rect& c = r.control;
-        fill_box(canvas, c, color(21), 8, clip);
+        fill_box(canvas, c, color(ThemeSlot::HoverFill), 8, clip);
         auto index_of = [](config::ThemeMode mode) {
             for (size_t i = 0; i < THEME_MODE_SEGMENTS.size(); ++i)
                 if (THEME_MODE_SEGMENTS[i] == mode) return i;
@@ -313,8 +320,8 @@ struct RowPainter {
             seg.width = from.width + (seg.width - from.width) * e;
         }
         // The selected segment stands out of the track like a raised key.
-        const Color& hover = color(21);
-        const Color& box = color(6);
+        const Color& hover = color(ThemeSlot::HoverFill);
+        const Color& box = color(ThemeSlot::CardBackground);
         Color base{box.r + (hover.r - box.r) * hover.a, box.g + (hover.g - box.g) * hover.a,
                    box.b + (hover.b - box.b) * hover.a, 1};
         auto towards_white = [&](float k) {
@@ -332,16 +339,18 @@ struct RowPainter {
         for (size_t i = 0; i < THEME_MODE_SEGMENTS.size(); ++i) {
             const Rect s = theme_mode_segment_rect(c, i);
             if (i != selected && settings_hovered_is(app, SettingsHit::of_mode(THEME_MODE_SEGMENTS[i])))
-                fill_box(canvas, s, color(21), 6, clip);
-            text.draw_centred(labels[i], text.small(), s, i == selected ? color(12) : color(13), clip);
+                fill_box(canvas, s, color(ThemeSlot::HoverFill), 6, clip);
+            text.draw_centred(labels[i], text.small(), s,
+                              i == selected ? color(ThemeSlot::Text) : color(ThemeSlot::TextSecondary), clip);
         }
     }
 
     void updates_button(const SettingsLayoutRow& r) {
         const bool enabled = check_now_enabled(app.shared->update_status.borrow()->state);
-        if (enabled && hovered(Kind::Button, r.row)) fill_box(canvas, r.control, color(21), 6, clip);
+        if (enabled && hovered(Kind::Button, r.row))
+            fill_box(canvas, r.control, color(ThemeSlot::HoverFill), 6, clip);
         text.draw_centred(ZAND_CACHED_MESSAGE("settings-check-now"), text.normal(), r.control,
-                          enabled ? color(12) : color(14), clip);
+                          enabled ? color(ThemeSlot::Text) : color(ThemeSlot::TextDim), clip);
     }
 
     void version(const SettingsLayoutRow& r) {
@@ -349,7 +358,7 @@ struct RowPainter {
             std::string(platform::BUILD_VERSION) + " (" + BUILD_ARCHITECTURE + ")";
         const Rect& c = r.control;
         text.draw_right(text_value, text.normal(), c.x + 10 + std::max(c.width - 20, 0.0f), c.y, c.height,
-                        color(13), clip);
+                        color(ThemeSlot::TextSecondary), clip);
     }
 
     void skipped_languages(const SettingsLayoutRow& r) {
@@ -433,7 +442,8 @@ struct RowPainter {
         const float ratio = std::clamp(scroll / (content - track), 0.0f, 1.0f);
         const Rect thumb{body.x + body.width - 7, body.y + 10 + (room - length) * ratio, 4, length};
         ScrollbarLook look = scrollbar_opacity(app, SETTINGS_SCROLL_AREA, key, body, scroll);
-        Color c = mix_color(color(41), color(44), look.hover);
+        Color c =
+            mix_color(color(ThemeSlot::ScrollbarThumb), color(ThemeSlot::ScrollbarThumbHover), look.hover);
         c.a *= look.opacity;
         fill_box(canvas, thumb, c, 2, canvas.clip);
     }
@@ -447,11 +457,11 @@ std::optional<Rect> draw_settings_rows(App& app, Canvas& canvas, const SettingsL
     const Rect& clip = layout.body;
     RowPainter p{app, canvas, layout, clip, *app.theme, {app, canvas}, std::nullopt};
     for (const auto& [rect, title] : layout.group_titles)
-        p.text.draw_on(title, p.text.small(), rect.x, rect.y, 26, p.color(14), clip);
+        p.text.draw_on(title, p.text.small(), rect.x, rect.y, 26, p.color(ThemeSlot::TextDim), clip);
     for (const Rect& box : layout.group_boxes)
-        fill_box(canvas, box, p.color(6), 10, clip);
+        fill_box(canvas, box, p.color(ThemeSlot::CardBackground), 10, clip);
     for (const Rect& line : layout.separators)
-        fill_box(canvas, line, p.color(27), 0, clip);
+        fill_box(canvas, line, p.color(ThemeSlot::Separator), 0, clip);
     const bool page_focused = app.focus == Focus::SettingsPage || app.focus == Focus::SettingsField;
     for (const SettingsLayoutRow& r : layout.rows) {
         if (r.rect.y + r.rect.height <= clip.y || r.rect.y >= clip.y + clip.height) continue;
@@ -464,7 +474,7 @@ std::optional<Rect> draw_settings_rows(App& app, Canvas& canvas, const SettingsL
             fill_box(canvas,
                      {r.rect.x + 4, r.rect.y + 4, std::max(r.rect.width - 8, 0.0f),
                       std::max(r.rect.height - 8, 0.0f)},
-                     p.color(23), 6, clip);
+                     p.color(ThemeSlot::PressedFill), 6, clip);
         p.labels(r);
         p.control(r);
     }
@@ -484,23 +494,23 @@ std::optional<Rect> draw_settings_edit_row(App& app, Canvas& canvas, const Setti
         ZAND_INVARIANT(font_row, "a tool row painted as a text field without its edit");
         PaintText text{app, canvas};
         if (settings_hovered_is(app, SettingsHit::of_row(Kind::Field, row.row)))
-            fill_box(canvas, c, theme.colors[21], 6, clip);
+            fill_box(canvas, c, theme.color(ThemeSlot::HoverFill), 6, clip);
         const std::optional<std::string>& font =
             row.row.id == Id::EditorFont ? app.settings.editor.font : app.settings.ui.font;
         const Rect text_clip = render::intersect_clip(clip, inner);
         if (font)
             text.draw_right_elided(*font, text.normal(), inner.x + inner.width, c.y, c.height, inner.width,
-                                   theme.colors[13], text_clip);
+                                   theme.color(ThemeSlot::TextSecondary), text_clip);
         else
             text.draw_right_elided(ZAND_CACHED_MESSAGE("settings-font-default"), text.normal(),
-                                   inner.x + inner.width, c.y, c.height, inner.width, theme.colors[14],
-                                   text_clip);
+                                   inner.x + inner.width, c.y, c.height, inner.width,
+                                   theme.color(ThemeSlot::TextDim), text_clip);
         return std::nullopt;
     }
     const bool named = page.field_notice && page.field_notice->row == row.row;
     fill_box(canvas, {c.x - 1.5f, c.y - 1.5f, std::max(c.width + 3, 0.0f), std::max(c.height + 3, 0.0f)},
-             theme.colors[named ? 18 : 16], 7.5f, clip);
-    fill_box(canvas, c, theme.colors[2], 6, clip);
+             theme.color(named ? ThemeSlot::Error : ThemeSlot::Accent), 7.5f, clip);
+    fill_box(canvas, c, theme.color(ThemeSlot::EditorBackground), 6, clip);
     const std::string_view placeholder = font_row ? ZAND_CACHED_MESSAGE("settings-font-default")
                                                   : ZAND_CACHED_MESSAGE("settings-command-placeholder");
     // The field leaves the window while it paints, so that painting can
@@ -515,18 +525,18 @@ std::optional<Rect> draw_settings_edit_row(App& app, Canvas& canvas, const Setti
 void draw_settings_choice_box(App& app, Canvas& canvas, const Rect& control, std::string_view text_value,
                               bool muted, bool hovered, const Rect& clip) {
     const render::Theme& theme = *app.theme;
-    if (hovered) fill_box(canvas, control, theme.colors[21], 6, clip);
+    if (hovered) fill_box(canvas, control, theme.color(ThemeSlot::HoverFill), 6, clip);
     const float inner_w = std::max(control.width - 20, 0.0f);
     const float x = control.x + 10 + inner_w - 3, y = control.y + control.height / 2;
     const render::Shape chevrons[] = {
         render::line_shape(x - 3, y - 1.5f, x, y - 4), render::line_shape(x, y - 4, x + 3, y - 1.5f),
         render::line_shape(x - 3, y + 1.5f, x, y + 4), render::line_shape(x, y + 4, x + 3, y + 1.5f)};
-    canvas.stroke_shapes(chevrons, theme.colors[14], clip, 1.2f);
+    canvas.stroke_shapes(chevrons, theme.color(ThemeSlot::TextDim), clip, 1.2f);
     const float room = std::max(inner_w - 16, 0.0f);
     const Rect text_clip = render::intersect_clip(clip, {control.x + 10, control.y, room, control.height});
     PaintText text{app, canvas};
     text.draw_right_elided(text_value, text.normal(), control.x + 10 + room, control.y, control.height, room,
-                           theme.colors[muted ? 14 : 13], text_clip);
+                           theme.color(muted ? ThemeSlot::TextDim : ThemeSlot::TextSecondary), text_clip);
 }
 
 } // namespace zand::app

@@ -3,6 +3,7 @@
 // theme's name below.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
 #include "zand-app/kit/themes.h"
@@ -19,14 +20,15 @@ using render::Color;
 
 struct TreeBar {
     float fraction;
-    size_t color;
+    ThemeSlot color;
 };
 // The file tree's six rows.
-constexpr TreeBar SETTINGS_CARD_TREE[] = {{0.55f, 13}, {0.7f, 13}, {0.6f, 12},
-                                          {0.75f, 47}, {0.5f, 13}, {0.65f, 48}};
+constexpr TreeBar SETTINGS_CARD_TREE[] = {{0.55f, ThemeSlot::TextSecondary}, {0.7f, ThemeSlot::TextSecondary},
+                                          {0.6f, ThemeSlot::Text},           {0.75f, ThemeSlot::GitModified},
+                                          {0.5f, ThemeSlot::TextSecondary},  {0.65f, ThemeSlot::GitAdded}};
 
 struct CodeSegment {
-    size_t color;
+    ThemeSlot color;
     float fraction;
 };
 struct CodeLine {
@@ -35,55 +37,63 @@ struct CodeLine {
 };
 // Six lines of code in token colours.
 const CodeLine SETTINGS_CARD_LINES[] = {
-    {0, {{88, 0.55f}}},
-    {0, {{84, 0.14f}, {89, 0.28f}, {83, 0.08f}}},
-    {0.1f, {{84, 0.10f}, {83, 0.12f}, {86, 0.32f}}},
-    {0.1f, {{91, 0.16f}, {85, 0.20f}}},
-    {0.1f, {{89, 0.20f}, {87, 0.08f}}},
-    {0, {{83, 0.06f}}},
+    {0, {{ThemeSlot::TokenComment, 0.55f}}},
+    {0, {{ThemeSlot::TokenKeyword, 0.14f}, {ThemeSlot::TokenCall, 0.28f}, {ThemeSlot::TokenFirst, 0.08f}}},
+    {0.1f,
+     {{ThemeSlot::TokenKeyword, 0.10f}, {ThemeSlot::TokenFirst, 0.12f}, {ThemeSlot::TokenString, 0.32f}}},
+    {0.1f, {{ThemeSlot::TokenKey, 0.16f}, {ThemeSlot::TokenBuiltin, 0.20f}}},
+    {0.1f, {{ThemeSlot::TokenCall, 0.20f}, {ThemeSlot::TokenEscape, 0.08f}}},
+    {0, {{ThemeSlot::TokenFirst, 0.06f}}},
 };
 
 // The miniature of `theme` in (x, y, w, P).
 void draw_preview(Canvas& canvas, const render::Theme& theme, const Color& outline, float x, float y, float w,
                   float P, const Rect& clip) {
-    auto c = [&](size_t i) -> const Color& { return theme.colors[i]; };
-    fill_box(canvas, {x, y, w, P}, c(0), 6, clip);
+    auto c = [&](ThemeSlot i) -> const Color& { return theme.color(i); };
+    fill_box(canvas, {x, y, w, P}, c(ThemeSlot::Background), 6, clip);
     const float u = w / 66, p4 = std::round(4 * u), p8 = std::round(8 * u);
     const float W = w - 2 * p4, H = P - p8 - p4, S = std::round(0.3f * W), t = std::max(2 * u, 1.5f);
-    Color dot = c(14);
+    Color dot = c(ThemeSlot::TextDim);
     dot.a *= 0.6f;
     for (int k = 0; k < 3; ++k) {
         const float d = 2.5f * u;
         fill_box(canvas, {x + p4 + 1 + float(k) * 4.5f * u, y + 3 * u, d, d}, dot, d / 2, clip);
     }
-    fill_box(canvas, {x + p4, y + p8, S, H}, c(1), 3 * u, clip);
+    fill_box(canvas, {x + p4, y + p8, S, H}, c(ThemeSlot::PanelBackground), 3 * u, clip);
     const Rect E{x + p4 + S + p4, y + p8, W - S - p4, H};
-    fill_box(canvas, E, c(2), 3 * u, clip);
+    fill_box(canvas, E, c(ThemeSlot::EditorBackground), 3 * u, clip);
     // The rows run past a short pane's bottom: each pane keeps its own.
     const Rect side_clip = render::intersect_clip(clip, {x + p4, y + p8, S, H});
     const Rect editor_clip = render::intersect_clip(clip, E);
     for (size_t k = 0; k < std::size(SETTINGS_CARD_TREE); ++k) {
         const float by = y + p8 + 5 * u + 6.5f * u * float(k);
         const float bx = x + p4 + 4 * u + (k >= 1 ? 3 * u : 0);
-        if (k == 2) fill_box(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(22), 1.5f * u, side_clip);
+        if (k == 2)
+            fill_box(canvas, {x + p4 + 2, by - 2 * u, S - 4, 4 * u + t}, c(ThemeSlot::SelectionFocused),
+                     1.5f * u, side_clip);
         fill_box(canvas, {bx, by, SETTINGS_CARD_TREE[k].fraction * (S - 10 * u), t},
                  c(SETTINGS_CARD_TREE[k].color), t / 2, side_clip);
     }
     const Rect tab{E.x + 3 * u, E.y + 3 * u, std::round(0.34f * E.width), 7 * u};
-    fill_box(canvas, tab, c(5), 2 * u, clip);
+    fill_box(canvas, tab, c(ThemeSlot::TabHighlight), 2 * u, clip);
     fill_box(canvas,
              {tab.x + 0.5f, tab.y + 0.5f, std::max(tab.width - 1, 0.0f), std::max(tab.height - 1, 0.0f)},
-             c(4), 2 * u, clip);
-    fill_box(canvas, {tab.x + 3 * u, tab.y + (7 * u - t) / 2, tab.width - 6 * u, t}, c(12), 0, clip);
+             c(ThemeSlot::ActiveTabFill), 2 * u, clip);
+    fill_box(canvas, {tab.x + 3 * u, tab.y + (7 * u - t) / 2, tab.width - 6 * u, t}, c(ThemeSlot::Text), 0,
+             clip);
     const float C = E.width - 16 * u;
     for (size_t k = 0; k < std::size(SETTINGS_CARD_LINES); ++k) {
         const float ly = E.y + 15 * u + 6.5f * u * float(k);
-        if (k == 2) fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(31), 0, editor_clip);
+        if (k == 2)
+            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(ThemeSlot::CurrentLine), 0,
+                     editor_clip);
         if (k == 4) {
-            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(55), 0, editor_clip);
-            fill_box(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(58), 0, editor_clip);
+            fill_box(canvas, {E.x, ly - 2 * u, E.width, 4 * u + t}, c(ThemeSlot::AddedFill), 0, editor_clip);
+            fill_box(canvas, {E.x + 8 * u, ly - 2 * u, u, 4 * u + t}, c(ThemeSlot::AddedMark), 0,
+                     editor_clip);
         }
-        fill_box(canvas, {E.x + 4 * u, ly, 3 * u, t}, c(k == 2 ? 30 : 29), 0, editor_clip);
+        fill_box(canvas, {E.x + 4 * u, ly, 3 * u, t},
+                 c(k == 2 ? ThemeSlot::LineNumberActive : ThemeSlot::LineNumber), 0, editor_clip);
         float sx = E.x + 12 * u + SETTINGS_CARD_LINES[k].indent * C;
         for (const CodeSegment& seg : SETTINGS_CARD_LINES[k].segments) {
             const float sw = std::round(seg.fraction * C);
@@ -119,15 +129,16 @@ void draw_settings_theme_cards(App& app, Canvas& canvas, const SettingsLayoutRow
         const bool hovered = settings_hovered_is(app, SettingsHit::of_card(dark, uint8_t(i)));
         if (i == selected || hovered) {
             fill_box(canvas, {x - 3, y - 3, std::max(w + 6, 0.0f), std::max(P + 6, 0.0f)},
-                     window.colors[i == selected ? 16 : 14], 9, clip);
-            fill_box(canvas, {x - 1, y - 1, std::max(w + 2, 0.0f), std::max(P + 2, 0.0f)}, window.colors[6],
-                     7, clip);
+                     window.color(i == selected ? ThemeSlot::Accent : ThemeSlot::TextDim), 9, clip);
+            fill_box(canvas, {x - 1, y - 1, std::max(w + 2, 0.0f), std::max(P + 2, 0.0f)},
+                     window.color(ThemeSlot::CardBackground), 7, clip);
         }
-        draw_preview(canvas, list[i].theme, window.colors[8], x, y, w, P, clip);
+        draw_preview(canvas, list[i].theme, window.color(ThemeSlot::BoxRing), x, y, w, P, clip);
         const std::string_view name = theme_display_name(list[i].name);
         const float size = text.small();
         const float tx = std::round(x + (w - text.width(name, size)) / 2);
-        text.draw_on(name, size, tx, y + P + 4, 20, window.colors[i == selected ? 12 : 13], clip);
+        text.draw_on(name, size, tx, y + P + 4, 20,
+                     window.color(i == selected ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
     }
 }
 

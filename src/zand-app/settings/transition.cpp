@@ -4,6 +4,7 @@
 // two pictures, the panel scaled and faded about its centre.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace zand::app {
 namespace {
 
 constexpr float PANEL_RADIUS = 12;
-constexpr size_t SCRIM = 11;
-constexpr size_t SHADOW = 9;
-constexpr size_t BORDER = 8;
 
 struct TransitionLook {
     float scale = 1;
@@ -70,12 +68,12 @@ void draw_settings_page(App& app, render::Canvas& canvas) {
     const render::Theme& theme = *app.theme;
     const render::DeviceRoundedRect hole = settings_panel_pixels(layout.panel, canvas.scale);
     if (!page.transition.running()) {
-        canvas.fill_rounded_rect(app.layout.window, theme.colors[SCRIM], hole, 0);
-        canvas.draw_shadow(layout.panel, theme.colors[SHADOW], hole, PANEL_RADIUS, 16, 4);
+        canvas.fill_rounded_rect(app.layout.window, theme.color(ThemeSlot::Scrim), hole, 0);
+        canvas.draw_shadow(layout.panel, theme.color(ThemeSlot::BoxShadow), hole, PANEL_RADIUS, 16, 4);
         const Rect& p = layout.panel;
         canvas.fill_rounded_rect(
             {p.x - 1, p.y - 1, std::max(p.width + 2, 0.0f), std::max(p.height + 2, 0.0f)},
-            theme.colors[BORDER], hole, PANEL_RADIUS + 1);
+            theme.color(ThemeSlot::BoxRing), hole, PANEL_RADIUS + 1);
         draw_settings_frame(app, canvas, layout);
         return;
     }
@@ -92,7 +90,7 @@ void settings_page_transition(App& app, render::Canvas& canvas, const SettingsLa
     if (!page.background_snapshot) return;
     const TransitionLook look = transition_look(page);
     const render::Theme& theme = *app.theme;
-    render::Color scrim = theme.colors[SCRIM];
+    render::Color scrim = theme.color(ThemeSlot::Scrim);
     scrim.a *= std::clamp(look.opacity, 0.0f, 1.0f);
     // A picture of another scale is never written back.
     canvas.draw_snapshot(*page.background_snapshot, scrim);

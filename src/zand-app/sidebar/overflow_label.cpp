@@ -8,6 +8,7 @@
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/git/paint/commit_rows_view.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/sidebar/paint/tree_view.h"
 #include "zand-render/font_set.h"
 
@@ -27,11 +28,6 @@ constexpr float FADE_ROOM = 12;
 constexpr float NAME_PADDING = 8;
 constexpr float WINDOW_MARGIN = 8;
 constexpr float CORNER_RADIUS = 6;
-
-constexpr size_t PANEL_BACKGROUND = 1;
-constexpr size_t HOVER_FILL = 21;
-constexpr size_t SELECTION_FOCUSED = 22;
-constexpr size_t SELECTION_UNFOCUSED = 24;
 
 bool in_progress(const Animation& animation, Instant now) {
     return animation.running() && !animation.expired(now);
@@ -105,7 +101,6 @@ constexpr float BADGE_GAP = 4;
 // A folder's path is cut this far before the list's edge.
 constexpr float PATH_ROOM = 14;
 constexpr float PATH_PADDING = 8;
-constexpr size_t SECONDARY_TEXT = 14;
 
 // The change list's row a commit panel target stands for: the first row of
 // a change, or the row a folder or sticky row names.
@@ -208,17 +203,18 @@ void draw_tree_label(App& app, render::Canvas& canvas) {
     const render::Rect clip{label.rect.x, tree.y, label.rect.width, tree.height};
     // Square on the left: the label continues the row.
     const render::CornerRadii corners{0, CORNER_RADIUS, CORNER_RADIUS, 0};
-    canvas.fill_rect_in_clip(label.rect, t.colors[PANEL_BACKGROUND], corners, clip);
+    canvas.fill_rect_in_clip(label.rect, t.color(ThemeSlot::PanelBackground), corners, clip);
 
     const size_t row = size_t(label.row);
     const bool selected = row_selected(*file_tree, row);
     const bool hovered = app.frame.hover_target == PointerTarget{PointerTargetKind::TreeRow, label.row};
     if (selected)
         canvas.fill_rect_in_clip(label.rect,
-                                 t.colors[app.focus == Focus::FileTree ? SELECTION_FOCUSED : SELECTION_UNFOCUSED],
+                                 t.color(app.focus == Focus::FileTree ? ThemeSlot::SelectionFocused
+                                                                      : ThemeSlot::SelectionUnfocused),
                                  corners, clip);
     else if (hovered)
-        canvas.fill_rect_in_clip(label.rect, t.colors[HOVER_FILL], corners, clip);
+        canvas.fill_rect_in_clip(label.rect, t.color(ThemeSlot::HoverFill), corners, clip);
 
     // Drawn where the row draws it; only the part past the tree's edge shows.
     const float size = app.fonts.ui_font_size;
@@ -247,7 +243,7 @@ void draw_change_list_label(App& app, render::Canvas& canvas) {
     // Square on the left: the label continues the row.
     const render::CornerRadii corners{0, CORNER_RADIUS, CORNER_RADIUS, 0};
     const render::Rect box_clip = render::intersect_clip(canvas.clip, label.rect);
-    canvas.fill_rect_in_clip(label.rect, t.colors[PANEL_BACKGROUND], corners, box_clip);
+    canvas.fill_rect_in_clip(label.rect, t.color(ThemeSlot::PanelBackground), corners, box_clip);
     canvas.fill_rect_in_clip(label.rect, measured->background, corners, box_clip);
 
     // Drawn where the row draws it; only the part past the list's edge shows.
@@ -266,8 +262,8 @@ void draw_change_list_label(App& app, render::Canvas& canvas) {
                              ui_text_baseline(app, y + COMMIT_ROW_HEIGHT / 2, size), measured->name_color, clip);
         if (measured->folder)
             canvas.draw_text(render::SLOT_INTERFACE, false, false, *measured->folder, small, name_end + 8,
-                             ui_text_baseline(app, y + COMMIT_ROW_HEIGHT / 2, small), t.colors[SECONDARY_TEXT],
-                             clip);
+                             ui_text_baseline(app, y + COMMIT_ROW_HEIGHT / 2, small),
+                             t.color(ThemeSlot::TextDim), clip);
     }
     if (label.has_controls && row.kind == CommitRow::Kind::File && row.entry < git.status->entries.size())
         commit_row_badge(app, canvas, label.badge, git.status->entries[row.entry], box_clip);

@@ -3,6 +3,7 @@
 // time matters.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/frame/fonts.h"
@@ -309,14 +310,14 @@ TEST(TextDrawing, WrappedTextLayout) {
     ASSERT_EQ(lines.size(), 1u);
     // One row of 22 centred at 45 % of the area.
     EXPECT_FLOAT_EQ(lines[0].baseline, std::round(100 + 400 * 0.45f - 11 + 11));
-    EXPECT_EQ(lines[0].color_slot, 13u);
+    EXPECT_EQ(lines[0].color_slot, ThemeSlot::TextSecondary);
 
     std::string detail(300, 'x');
     WrappedTextAreas short_area{{0, 100, 400, 50}, {0, 100, 400, 50}};
     lines = layout_wrapped_text(app, short_area, "T", detail, advance);
     EXPECT_EQ(lines.size(), 1u + 9); // 36 chars of 10 fit in 400 − 32
     EXPECT_FLOAT_EQ(lines[0].baseline, std::round(100 + 16 + 11));
-    EXPECT_EQ(lines[1].color_slot, 14u);
+    EXPECT_EQ(lines[1].color_slot, ThemeSlot::TextDim);
 
     // A narrow clip still wraps at 40.
     WrappedTextAreas narrow{{0, 0, 10, 400}, {0, 0, 10, 400}};

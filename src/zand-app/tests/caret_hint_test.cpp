@@ -3,6 +3,7 @@
 // pointer sits, when it is hidden, and how it fades in and out.
 
 #include "logged_canvas.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct Hint : test::LoggedCanvasWindow {
     }
     const CanvasOp* card() const {
         auto it = std::ranges::find_if(ops, [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Fill && op.radius == 8 && op.color == app.theme->colors[3];
+            return op.kind == CanvasOp::Kind::Fill && op.radius == 8 &&
+                   op.color == app.theme->color(ThemeSlot::PopupBackground);
         });
         return it == ops.end() ? nullptr : &*it;
     }
@@ -118,7 +120,7 @@ TEST(CaretHint, PlacedBesideTheCaretWithItsPointerInside) {
         if (*c.text) {
             ASSERT_NE(text, h.ops.end()) << c.what;
             EXPECT_EQ(text->rect.x, box.x + 14) << c.what;
-            EXPECT_EQ(text->color, h.app.theme->colors[12]) << c.what;
+            EXPECT_EQ(text->color, h.app.theme->color(ThemeSlot::Text)) << c.what;
         }
     }
 }

@@ -3,6 +3,7 @@
 // height, placement, scrolling and the kept lines.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/cell_popup.h"
 #include "zand-app/tests/logged_canvas.h"
 
@@ -75,7 +76,7 @@ TEST(CellPopup, HeightIsCappedAndTheTextScrolls) {
     EXPECT_FLOAT_EQ(p.app.table_cursor.layout->detail_max_scroll, largest);
     // Scrolled to the end: the thumb sits at the bottom of its track.
     auto thumb = std::find_if(p.ops.begin(), p.ops.end(), [&](const render::CanvasOp& op) {
-        return op.color == p.app.theme->colors[41];
+        return op.color == p.app.theme->color(ThemeSlot::ScrollbarThumb);
     });
     ASSERT_NE(thumb, p.ops.end());
     EXPECT_NEAR(thumb->rect.y + thumb->rect.height, popup.y + 6 + (115 - 12), 0.01);

@@ -5,6 +5,7 @@
 #include "logged_canvas.h"
 
 #include "zand-app/git/change_popup_view.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-syntax/language.h"
 
@@ -122,7 +123,7 @@ TEST(ChangePopup, HeaderAndOldLines) {
         // The old line numbers, one per row, numbered from 1.
         EXPECT_FALSE(p.has(fmt::format("{}", c.hunk.old_start + c.old_rows + 1))) << c.what;
         size_t numbers = std::ranges::count_if(p.ops, [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Text && op.color == p.app.theme->colors[29];
+            return op.kind == CanvasOp::Kind::Text && op.color == p.app.theme->color(ThemeSlot::LineNumber);
         });
         EXPECT_EQ(numbers, c.old_rows) << c.what;
         EXPECT_EQ(p.has(c.more.value_or("")), c.more.has_value()) << c.what;
@@ -160,7 +161,7 @@ TEST(ChangePopup, EndsOfTheHunkListDimTheirStep) {
     const ChangePopupButton& revert = p.app.change_popup_view.buttons[2];
     EXPECT_TRUE(std::ranges::any_of(p.ops, [&](const CanvasOp& op) {
         return op.kind == CanvasOp::Kind::Fill && op.rect == revert.rect &&
-               op.color == p.app.theme->colors[21];
+               op.color == p.app.theme->color(ThemeSlot::HoverFill);
     }));
     p.app.change_markers.popup->hunk_index = 3;
     p.paint();

@@ -2,6 +2,7 @@
 // message box growing with its lines, the banners, the list's states and
 // the rows' letters and colours.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/commit_list_fixture.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/kit/themes.h"
@@ -21,8 +22,6 @@ using test::status_entry;
 using git::GitFileStatus;
 using K = CommitPanelTargetKind;
 
-constexpr size_t THEME_WARNING = 19;
-
 struct Panel : test::LoggedCanvasWindow {
     Panel() : LoggedCanvasWindow(800, 700, 13) {
         app.layout.sidebar = {0, 0, 300, 700};
@@ -32,7 +31,7 @@ struct Panel : test::LoggedCanvasWindow {
         ops.clear();
         app.draw_commit_panel(*canvas);
     }
-    render::Color color(size_t slot) const { return app.theme->colors[slot]; }
+    render::Color color(ThemeSlot slot) const { return app.theme->color(slot); }
     const CanvasOp* text(std::string_view s) const {
         auto it = std::find_if(ops.begin(), ops.end(),
                                [&](const CanvasOp& op) { return op.kind == CanvasOp::Kind::Text && op.text == s; });
@@ -139,7 +138,7 @@ TEST(CommitPanelView, MergeBannerWithAndWithoutConflicts) {
     p.app.git.status->operation = git::GitOperation::Merge;
     p.app.git.status->unresolved_conflicts = {repo_path("a.txt"), repo_path("b.txt")};
     p.paint();
-    const render::Color conflict = p.color(THEME_GIT_CONFLICT);
+    const render::Color conflict = p.color(ThemeSlot::GitConflict);
     render::Color tint = conflict;
     tint.a *= 0.12f;
     ASSERT_NE(p.text("Merge in progress · 2 files have conflicts"), nullptr);
@@ -166,7 +165,7 @@ TEST(CommitPanelView, ListStates) {
     // A first status that failed: every line in the warning colour, 18 px in.
     p.app.git.status_error = "fatal: not a git repository (or any of the parent directories): .git";
     p.paint();
-    const auto lines = p.texts_in(p.color(THEME_WARNING));
+    const auto lines = p.texts_in(p.color(ThemeSlot::Warning));
     ASSERT_GE(lines.size(), 2u) << "the long problem wraps";
     for (const CanvasOp* line : lines)
         EXPECT_EQ(line->rect.x, 16 + 18);
@@ -213,20 +212,20 @@ TEST(CommitPanelView, RowLettersAndColours) {
                        changed("sub/dir/file.txt")});
     std::vector<git::GitStatusEntry> entries = p.app.git.status->entries;
     p.paint();
-    auto letter_in = [&](std::string_view letter, size_t slot) {
+    auto letter_in = [&](std::string_view letter, ThemeSlot slot) {
         return std::any_of(p.ops.begin(), p.ops.end(), [&](const CanvasOp& op) {
             return op.kind == CanvasOp::Kind::Text && op.text == letter && op.color == p.color(slot);
         });
     };
-    EXPECT_TRUE(letter_in("M", THEME_GIT_MODIFIED));
-    EXPECT_TRUE(letter_in("D", THEME_GIT_DELETED));
-    EXPECT_TRUE(letter_in("!", THEME_GIT_CONFLICT));
+    EXPECT_TRUE(letter_in("M", ThemeSlot::GitModified));
+    EXPECT_TRUE(letter_in("D", ThemeSlot::GitDeleted));
+    EXPECT_TRUE(letter_in("!", ThemeSlot::GitConflict));
     ASSERT_NE(p.text("gone.rs"), nullptr);
-    EXPECT_EQ(p.text("gone.rs")->color, p.color(THEME_TEXT_SECONDARY));
+    EXPECT_EQ(p.text("gone.rs")->color, p.color(ThemeSlot::TextSecondary));
     EXPECT_NE(p.text("Conflicts"), nullptr);
     EXPECT_NE(p.text("Changes"), nullptr);
     ASSERT_NE(p.text("sub/dir"), nullptr) << "the flat list's folder text";
-    EXPECT_EQ(p.text("sub/dir")->color, p.color(THEME_TEXT_DIM));
+    EXPECT_EQ(p.text("sub/dir")->color, p.color(ThemeSlot::TextDim));
 
     // Hovering a file row trades its letter for the two buttons.
     p.app.frame.hover_target = PointerTarget::git_panel(commit_target(K::FileRow, 3));
@@ -319,7 +318,8 @@ TEST(CommitPanelView, ALabelIsPaintedAndHoveredAsItsRow) {
     p.app.draw_overflow_labels(*p.canvas);
     const CanvasOp* fill = nullptr;
     for (const CanvasOp& op : p.ops)
-        if (op.kind == CanvasOp::Kind::Fill && op.rect == label.rect && op.color == p.color(THEME_HOVER_FILL))
+        if (op.kind == CanvasOp::Kind::Fill && op.rect == label.rect &&
+            op.color == p.color(ThemeSlot::HoverFill))
             fill = &op;
     ASSERT_NE(fill, nullptr) << "the row's hover fill";
     const CanvasOp* text = p.text(name);
@@ -328,7 +328,7 @@ TEST(CommitPanelView, ALabelIsPaintedAndHoveredAsItsRow) {
     EXPECT_FLOAT_EQ(text->clip.x + text->clip.width, label.badge.x - 4);
     const CanvasOp* badge = p.text("M");
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->color, p.color(THEME_GIT_MODIFIED));
+    EXPECT_EQ(badge->color, p.color(ThemeSlot::GitModified));
     EXPECT_GE(badge->rect.x, label.badge.x);
 
     // Another target: the label goes, and the pointer over its place finds

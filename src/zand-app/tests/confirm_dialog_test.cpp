@@ -3,6 +3,7 @@
 // the small size 9) under the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/frame/paint/confirm_dialog.h"
 #include "zand-app/frame/paint/overlay_layer.h"
@@ -48,7 +49,7 @@ struct Dialog : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Shadow) last = op.opacity;
         return last;
     }
-    float full_backdrop() const { return app.theme->colors[11].a; }
+    float full_backdrop() const { return app.theme->color(ThemeSlot::Scrim).a; }
 };
 
 ConfirmDialog question(std::string title, std::vector<DialogButton> buttons, std::string detail = "",
@@ -140,7 +141,7 @@ TEST(ConfirmDialog, ButtonsTakeTheirKindAndHover) {
     d.app.dialog->hover = {DialogHover::Kind::Button, 2};
     d.app.closing_snapshots[OVERLAY_SLOT_CONFIRM].shown = true; // already open: painted directly
     d.paint();
-    const auto& colors = d.app.theme->colors;
+    const render::Theme& colors = *d.app.theme;
     auto fill_under = [&](size_t button) -> std::optional<render::Color> {
         for (const CanvasOp& op : d.ops)
             if (op.kind == CanvasOp::Kind::Fill && op.rect == d.app.dialog->button_rects[button])
@@ -152,10 +153,10 @@ TEST(ConfirmDialog, ButtonsTakeTheirKindAndHover) {
             if (op.kind == CanvasOp::Kind::Text && op.text == label) return op.color;
         return std::nullopt;
     };
-    EXPECT_EQ(fill_under(0), colors[17]);
-    EXPECT_EQ(label_colour("Discard"), colors[18]);
-    EXPECT_EQ(fill_under(2), colors[23]);
-    EXPECT_EQ(label_colour("Cancel"), colors[12]);
+    EXPECT_EQ(fill_under(0), colors.color(ThemeSlot::AccentStrong));
+    EXPECT_EQ(label_colour("Discard"), colors.color(ThemeSlot::Error));
+    EXPECT_EQ(fill_under(2), colors.color(ThemeSlot::PressedFill));
+    EXPECT_EQ(label_colour("Cancel"), colors.color(ThemeSlot::Text));
 }
 
 // The backdrop and the card fade in together over 220 ms and out together

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/window_region.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 
@@ -186,7 +187,7 @@ TEST(ConflictBars, DiskBarElidesTheNameNotTheButtons) {
         // Only the hovered button has a hover box.
         size_t hover_boxes = 0;
         for (const CanvasOp& op : b.ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == b.app.theme->colors[21]) {
+            if (op.kind == CanvasOp::Kind::Fill && op.color == b.app.theme->color(ThemeSlot::HoverFill)) {
                 ++hover_boxes;
                 EXPECT_EQ(op.rect, buttons[1].rect);
             }

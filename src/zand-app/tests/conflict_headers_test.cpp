@@ -4,6 +4,7 @@
 // from the operation log and the hit list.
 
 #include "zand-app/frame/floating_bars.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/conflict_headers.h"
 #include "zand-app/kit/themes.h"
@@ -75,8 +76,8 @@ struct Conflicts : test::LoggedCanvasWindow {
         ops.clear();
         draw_conflict_headers(*canvas, view, regions, hits);
     }
-    const render::Color& color(size_t slot) const { return app.theme->colors[slot]; }
-    std::vector<const CanvasOp*> fills(size_t slot) const {
+    const render::Color& color(ThemeSlot slot) const { return app.theme->color(slot); }
+    std::vector<const CanvasOp*> fills(ThemeSlot slot) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == color(slot)) out.push_back(&op);
@@ -119,12 +120,12 @@ TEST(ConflictHeaders, MarkerLinesAndSectionsOfARealMerge) {
             incoming.push_back(std::round(c.row_y(region.end_line) + L / 2 - 1));
             if (region.base_line) bases.push_back(c.row_y(*region.base_line));
         }
-        EXPECT_EQ(tops(c.fills(52)), starts);
-        EXPECT_EQ(tops(c.fills(56)), incoming);
-        EXPECT_EQ(tops(c.fills(60)), bases);
-        const auto closing = c.fills(56);
+        EXPECT_EQ(tops(c.fills(ThemeSlot::ModifiedHeader)), starts);
+        EXPECT_EQ(tops(c.fills(ThemeSlot::AddedHeader)), incoming);
+        EXPECT_EQ(tops(c.fills(ThemeSlot::DeletedHeader)), bases);
+        const auto closing = c.fills(ThemeSlot::AddedHeader);
         EXPECT_EQ(closing[1]->rect.height, 2);
-        EXPECT_EQ(tops(c.fills(THEME_EDITOR_BACKGROUND)),
+        EXPECT_EQ(tops(c.fills(ThemeSlot::EditorBackground)),
                   (std::vector<float>{c.row_y(r.end_line), c.row_y(c.regions[1].end_line)}));
         // git names the sides after the branches, or "ours" and "theirs"
         // when the markers are written again.
@@ -136,9 +137,9 @@ TEST(ConflictHeaders, MarkerLinesAndSectionsOfARealMerge) {
         // The sides under the text: current, base, incoming; never a marker.
         c.ops.clear();
         draw_conflict_backgrounds(*c.canvas, c.view, std::span(c.regions).first(1));
-        EXPECT_EQ(tops(c.fills(51)), (std::vector<float>{c.row_y(r.start_line + 1)}));
-        EXPECT_EQ(tops(c.fills(55)), (std::vector<float>{c.row_y(r.separator_line + 1)}));
-        EXPECT_EQ(tops(c.fills(59)).size(), with_base ? 1u : 0u);
+        EXPECT_EQ(tops(c.fills(ThemeSlot::ModifiedFill)), (std::vector<float>{c.row_y(r.start_line + 1)}));
+        EXPECT_EQ(tops(c.fills(ThemeSlot::AddedFill)), (std::vector<float>{c.row_y(r.separator_line + 1)}));
+        EXPECT_EQ(tops(c.fills(ThemeSlot::DeletedFill)).size(), with_base ? 1u : 0u);
         EXPECT_EQ(c.ops.size(), with_base ? 3u : 2u);
         for (const CanvasOp& op : c.ops)
             EXPECT_EQ(op.rect.x, TEXT.x);
@@ -161,7 +162,7 @@ TEST(ConflictHeaders, ButtonsFollowTheLabelAndAreRecorded) {
     const CanvasOp* label = c.text("Current · HEAD");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->rect.x, TEXT.x + 8);
-    EXPECT_EQ(label->color, c.color(THEME_TEXT));
+    EXPECT_EQ(label->color, c.color(ThemeSlot::Text));
     ASSERT_EQ(c.hits.size(), 8u);
     const std::vector<std::pair<uint8_t, uint8_t>> kinds{{0, 0}, {0, 1}, {0, 2}, {1, 0}};
     for (uint64_t k = 0; k < 2; ++k) {
@@ -182,7 +183,7 @@ TEST(ConflictHeaders, ButtonsFollowTheLabelAndAreRecorded) {
     }
     std::vector<std::string> names;
     for (const CanvasOp& op : c.ops)
-        if (op.kind == CanvasOp::Kind::Text && op.color == c.color(THEME_ACCENT)) {
+        if (op.kind == CanvasOp::Kind::Text && op.color == c.color(ThemeSlot::Accent)) {
             names.push_back(op.text);
             EXPECT_FLOAT_EQ(op.rect.x, c.hits[names.size() - 1].rect.x + 6);
         }
@@ -203,7 +204,7 @@ TEST(ConflictHeaders, PositionTextHidesWithinTenPxOfTheCompareButton) {
     ASSERT_NE(place, nullptr);
     EXPECT_NE(c.text("2 / 2"), nullptr);
     EXPECT_FLOAT_EQ(place->rect.x + place->rect.width, TEXT.x + TEXT.width - 14);
-    EXPECT_EQ(place->color, c.color(THEME_TEXT_SECONDARY));
+    EXPECT_EQ(place->color, c.color(ThemeSlot::TextSecondary));
     const float compare_end = c.hits[3].rect.x + c.hits[3].rect.width;
     // A text area whose right edge puts the text exactly 10 px after the
     // compare button, then one px wider.
@@ -221,7 +222,7 @@ TEST(ConflictHeaders, HoverHighlightsOnlyThatButton) {
     Conflicts c(merged_file(false));
     c.view.hover = PointerTarget::conflict_action({ConflictActionKind::TakeSide, 2, 1});
     c.paint_headers();
-    const auto hover = c.fills(THEME_HOVER_FILL);
+    const auto hover = c.fills(ThemeSlot::HoverFill);
     ASSERT_EQ(hover.size(), 1u);
     EXPECT_EQ(hover[0]->radius, 6);
     ASSERT_EQ(c.hits.size(), 8u);
@@ -237,21 +238,25 @@ TEST(ChangePopupHunk, ChangedAddedAndDeletedLines) {
         const char* name;
         core::DiffHunk hunk;
         bool open;
-        size_t slot;
+        ThemeSlot slot;
         std::vector<Rect> rects;
     };
     const Case cases[] = {
         {"changed",
          {1, 2, 1, 3},
          true,
-         51,
+         ThemeSlot::ModifiedFill,
          {{TEXT.x, c.row_y(1), TEXT.width, L}, {TEXT.x, c.row_y(2), TEXT.width, L}}},
-        {"added", {1, 1, 1, 2}, true, 55, {{TEXT.x, c.row_y(1), TEXT.width, L}}},
-        {"deleted", {1, 3, 1, 1}, true, 61, {{TEXT.x, c.row_y(1) - 1, TEXT.width, 2}}},
-        {"deleted at the end", {5, 7, 5, 5}, true, 61, {{TEXT.x, c.row_y(5) - 1, TEXT.width, 2}}},
-        {"popup closed", {1, 2, 1, 3}, false, 51, {}},
+        {"added", {1, 1, 1, 2}, true, ThemeSlot::AddedFill, {{TEXT.x, c.row_y(1), TEXT.width, L}}},
+        {"deleted", {1, 3, 1, 1}, true, ThemeSlot::DeletedStrong, {{TEXT.x, c.row_y(1) - 1, TEXT.width, 2}}},
+        {"deleted at the end",
+         {5, 7, 5, 5},
+         true,
+         ThemeSlot::DeletedStrong,
+         {{TEXT.x, c.row_y(5) - 1, TEXT.width, 2}}},
+        {"popup closed", {1, 2, 1, 3}, false, ThemeSlot::ModifiedFill, {}},
         // A hunk left from a longer text: nothing to tint.
-        {"past the end", {10, 12, 10, 14}, true, 51, {}},
+        {"past the end", {10, 12, 10, 14}, true, ThemeSlot::ModifiedFill, {}},
     };
     for (const Case& k : cases) {
         c.ops.clear();
@@ -260,7 +265,7 @@ TEST(ChangePopupHunk, ChangedAddedAndDeletedLines) {
         for (size_t i = 0; i < k.rects.size(); ++i) {
             EXPECT_EQ(c.ops[i].rect, k.rects[i]) << k.name;
             render::Color expected = c.color(k.slot);
-            if (k.slot != 61) expected.a = 0.6f;
+            if (k.slot != ThemeSlot::DeletedStrong) expected.a = 0.6f;
             EXPECT_EQ(c.ops[i].color, expected) << k.name;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 
@@ -46,7 +47,7 @@ struct Paint {
         canvas.emplace(pixels, W, H, W, *app.renderer);
     }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * W + size_t(x)] & 0xffffff; }
-    const Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const Color& slot(ThemeSlot n) const { return app.theme->color(n); }
     // Whether every pixel outside `r` is still the background.
     bool untouched_outside(const Rect& r) const {
         for (uint32_t y = 0; y < H; ++y)
@@ -139,9 +140,9 @@ TEST(Controls, TotalClampAndThumbGeometry) {
 TEST(Controls, ScrollbarColourFollowsHoverAndFadeState) {
     struct Case {
         float hover;
-        size_t slot;
+        ThemeSlot slot;
     };
-    for (Case c : {Case{0, 41}, Case{1, 44}}) {
+    for (Case c : {Case{0, ThemeSlot::ScrollbarThumb}, Case{1, ThemeSlot::ScrollbarThumbHover}}) {
         Paint p;
         // Shown since a scroll just now; hovered in the second case.
         ScrollbarFadeState& fade = p.app.scrollbars[3];
@@ -168,15 +169,19 @@ TEST(Controls, ButtonsByKindStateAndHover) {
     struct Case {
         ButtonKind kind;
         bool enabled, hovered;
-        size_t background, label;
+        ThemeSlot background, label;
         float background_alpha = 1;
     };
     const Case cases[] = {
-        {ButtonKind::Primary, true, false, 17, 15}, {ButtonKind::Primary, true, true, 17, 15, 0.85f},
-        {ButtonKind::Normal, true, false, 21, 12},  {ButtonKind::Normal, true, true, 23, 12},
-        {ButtonKind::Danger, true, false, 21, 18},  {ButtonKind::Danger, true, true, 23, 18},
-        {ButtonKind::Primary, false, true, 21, 14}, {ButtonKind::Normal, false, true, 21, 12},
-        {ButtonKind::Danger, false, false, 21, 18},
+        {ButtonKind::Primary, true, false, ThemeSlot::AccentStrong, ThemeSlot::TextOnAccent},
+        {ButtonKind::Primary, true, true, ThemeSlot::AccentStrong, ThemeSlot::TextOnAccent, 0.85f},
+        {ButtonKind::Normal, true, false, ThemeSlot::HoverFill, ThemeSlot::Text},
+        {ButtonKind::Normal, true, true, ThemeSlot::PressedFill, ThemeSlot::Text},
+        {ButtonKind::Danger, true, false, ThemeSlot::HoverFill, ThemeSlot::Error},
+        {ButtonKind::Danger, true, true, ThemeSlot::PressedFill, ThemeSlot::Error},
+        {ButtonKind::Primary, false, true, ThemeSlot::HoverFill, ThemeSlot::TextDim},
+        {ButtonKind::Normal, false, true, ThemeSlot::HoverFill, ThemeSlot::Text},
+        {ButtonKind::Danger, false, false, ThemeSlot::HoverFill, ThemeSlot::Error},
     };
     for (const Case& c : cases) {
         Paint p;
@@ -196,15 +201,17 @@ TEST(Controls, CheckBoxes) {
     const Rect rect{10, 10, 100, 20}; // box at (10, 14)
     Paint checked;
     draw_labeled_checkbox(checked.app, *checked.canvas, rect, "Wrap", true);
-    EXPECT_TRUE(near(checked.at(12, 16), over(checked.slot(16), BACKGROUND)));
-    EXPECT_TRUE(ink_is(checked, {30, 10, 60, 20}, BACKGROUND, checked.slot(12)));
+    EXPECT_TRUE(near(checked.at(12, 16), over(checked.slot(ThemeSlot::Accent), BACKGROUND)));
+    EXPECT_TRUE(ink_is(checked, {30, 10, 60, 20}, BACKGROUND, checked.slot(ThemeSlot::Text)));
     // The tick crosses the box in theme colour 15.
-    EXPECT_TRUE(ink_is(checked, {13, 17, 3, 3}, over(checked.slot(16), BACKGROUND), checked.slot(15)));
+    EXPECT_TRUE(ink_is(checked, {13, 17, 3, 3}, over(checked.slot(ThemeSlot::Accent), BACKGROUND),
+                       checked.slot(ThemeSlot::TextOnAccent)));
 
     Paint unchecked;
     draw_labeled_checkbox(unchecked.app, *unchecked.canvas, rect, "Wrap", false);
     EXPECT_EQ(unchecked.at(16, 20), BACKGROUND);                                      // inside the outline
-    EXPECT_TRUE(near(unchecked.at(16, 14), over(unchecked.slot(14), BACKGROUND), 3)); // its top edge
+    EXPECT_TRUE(
+        near(unchecked.at(16, 14), over(unchecked.slot(ThemeSlot::TextDim), BACKGROUND), 3)); // its top edge
     EXPECT_TRUE(unchecked.untouched_outside(rect));
 
     // A label far too long for the rectangle is cut at its edge.
@@ -232,12 +239,13 @@ TEST(Controls, SearchToggles) {
                          toggle(70, ToggleState::Absent, false)},
                         clip);
     // On and hovered: the hover fill over the on fill; the glyph in colour 16.
-    uint32_t hovered_fill = over(p.slot(21), over(p.slot(22), BACKGROUND));
+    uint32_t hovered_fill =
+        over(p.slot(ThemeSlot::HoverFill), over(p.slot(ThemeSlot::SelectionFocused), BACKGROUND));
     EXPECT_TRUE(near(p.at(13, 22), hovered_fill));
-    EXPECT_TRUE(ink_is(p, {10, 10, 24, 24}, hovered_fill, p.slot(16)));
+    EXPECT_TRUE(ink_is(p, {10, 10, 24, 24}, hovered_fill, p.slot(ThemeSlot::Accent)));
     // Off: no fill, the glyph and its bracket in colour 13.
     EXPECT_EQ(p.at(43, 22), BACKGROUND);
-    EXPECT_TRUE(ink_is(p, {40, 10, 24, 24}, BACKGROUND, p.slot(13)));
+    EXPECT_TRUE(ink_is(p, {40, 10, 24, 24}, BACKGROUND, p.slot(ThemeSlot::TextSecondary)));
     // The list ended at the second.
     EXPECT_TRUE(p.untouched_outside({10, 10, 54, 24}));
 
@@ -259,7 +267,7 @@ TEST(Controls, Cards) {
     EXPECT_EQ(p.at(40, 45), over(fill, BACKGROUND));
     EXPECT_NE(p.at(40, 20), over(fill, BACKGROUND)); // the rounded corner
     // The ring just outside the card's straight edge.
-    EXPECT_TRUE(near(p.at(39, 45), over(p.slot(render::THEME_BOX_RING), BACKGROUND), 3));
+    EXPECT_TRUE(near(p.at(39, 45), over(p.slot(ThemeSlot::BoxRing), BACKGROUND), 3));
     // The shadow reaches no further than its blur below the dropped box.
     EXPECT_TRUE(p.untouched_outside({40 - 17, 20 - 17, 100 + 34, 50 + 38}));
 }
@@ -272,7 +280,7 @@ TEST(Controls, BadRectanglesPaintNothing) {
         Paint p;
         draw_button(p.app, *p.canvas, r, "OK", ButtonKind::Primary, true, false);
         draw_labeled_checkbox(p.app, *p.canvas, r, "Wrap", true);
-        draw_card(*p.canvas, *p.app.theme, r, p.slot(3));
+        draw_card(*p.canvas, *p.app.theme, r, p.slot(ThemeSlot::PopupBackground));
         draw_scrollbar(p.app, *p.canvas, 0, 1, r, 0, 1000);
         draw_search_toggles(p.app, *p.canvas, {SearchToggle{r, ToggleState::On, true}}, {0, 0, 200, 100});
         draw_search_toggles(p.app, *p.canvas, {SearchToggle{{10, 10, 24, 24}, ToggleState::On, true}}, r);

@@ -4,6 +4,7 @@
 // header and the scrollbar's change markers.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
@@ -89,13 +90,13 @@ struct DiffPaint {
         w.ops.clear();
         draw_diff_tab(app, *w.canvas, tab);
     }
-    bool is(const render::Color& c, size_t index) const { return c == app.theme->colors[index]; }
-    bool is(const render::Color& c, size_t index, float alpha) const {
-        render::Color want = app.theme->colors[index];
+    bool is(const render::Color& c, ThemeSlot index) const { return c == app.theme->color(index); }
+    bool is(const render::Color& c, ThemeSlot index, float alpha) const {
+        render::Color want = app.theme->color(index);
         want.a *= alpha;
         return c == want;
     }
-    std::vector<CanvasOp> ops(CanvasOp::Kind kind, size_t colour) const {
+    std::vector<CanvasOp> ops(CanvasOp::Kind kind, ThemeSlot colour) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : w.ops)
             if (op.kind == kind && is(op.color, colour)) out.push_back(op);
@@ -139,7 +140,7 @@ TEST(DiffTargets, HeaderButtonsEvenWithoutChanges) {
     }
     const std::optional<CanvasOp> identical = p.text("No Differences");
     ASSERT_TRUE(identical);
-    EXPECT_TRUE(p.is(identical->color, 13));
+    EXPECT_TRUE(p.is(identical->color, ThemeSlot::TextSecondary));
     EXPECT_FLOAT_EQ(identical->rect.x + identical->rect.width, right - 98);
 }
 
@@ -270,7 +271,7 @@ TEST(DiffRows, ChangesInsideALineSkipBlanksAtTheirEnds) {
         view.inline_changes[0]->new_lines[0] = {c.range};
         p.paint();
         // Shade 1 of the modified ramp.
-        const std::vector<CanvasOp> marks = p.ops(CanvasOp::Kind::Fill, 52);
+        const std::vector<CanvasOp> marks = p.ops(CanvasOp::Kind::Fill, ThemeSlot::ModifiedHeader);
         if (!c.columns) {
             EXPECT_TRUE(marks.empty());
             continue;
@@ -289,12 +290,12 @@ TEST(DiffRows, ChangesTakeTheShadesOfTheirKind) {
         const char* name;
         const char* left;
         const char* right;
-        size_t ramp;
+        ThemeSlot ramp;
     };
     const Case cases[] = {
-        {"added", "a\n", "a\nnew\n", 55},
-        {"deleted", "a\nold\n", "a\n", 59},
-        {"modified", "a\nold\n", "a\nnew\n", 51},
+        {"added", "a\n", "a\nnew\n", ThemeSlot::AddedFill},
+        {"deleted", "a\nold\n", "a\n", ThemeSlot::DeletedFill},
+        {"modified", "a\nold\n", "a\nnew\n", ThemeSlot::ModifiedFill},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +308,7 @@ TEST(DiffRows, ChangesTakeTheShadesOfTheirKind) {
             background |= op.rect.height == R && (op.rect.x == cols.left_column.x || op.rect.x == cols.right_column.x);
         EXPECT_TRUE(background);
         // A modified line's change inside it, in shade 1.
-        EXPECT_EQ(!p.ops(CanvasOp::Kind::Fill, c.ramp + 1).empty(), c.ramp == 51);
+        EXPECT_EQ(!p.ops(CanvasOp::Kind::Fill, c.ramp + 1).empty(), c.ramp == ThemeSlot::ModifiedFill);
         // Its scrollbar marker in shade 3.
         EXPECT_EQ(p.ops(CanvasOp::Kind::Fill, c.ramp + 3).size(), 1u);
     }
@@ -325,14 +326,14 @@ TEST(DiffRows, AFollowedSelectionAcrossABreakTakesOneMoreCell) {
     p.paint();
     const DiffColumns c = p.columns();
     const float x = c.right_text.x + 10;
-    std::vector<CanvasOp> spans = p.ops(CanvasOp::Kind::Fill, 32);
+    std::vector<CanvasOp> spans = p.ops(CanvasOp::Kind::Fill, ThemeSlot::TextSelection);
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[0].rect, (Rect{x + 1 * A, c.body.y, 3 * A, R})) << "\"bc\" and the break";
     EXPECT_EQ(spans[1].rect, (Rect{x, c.body.y + R, 2 * A, R}));
     // Without the keys the right side shows no selection.
     p.view().right_focused = false;
     p.paint();
-    EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, 32).empty());
+    EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, ThemeSlot::TextSelection).empty());
 }
 
 TEST(DiffRows, FoldLabelsCountTheHiddenLines) {
@@ -361,7 +362,7 @@ TEST(DiffRows, AnEmptySideSaysSoAndGetsNoMarkersOrConnectors) {
             EXPECT_FLOAT_EQ(label->rect.y, ui_text_baseline(p.app, c.body.y + 2.5f * R, p.app.fonts.ui_font_size_small));
         }
         // Added lines: no marker (shade 3) and nothing in the middle strip.
-        EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, 58).empty());
+        EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, ThemeSlot::AddedMark).empty());
         for (const CanvasOp& op : p.w.ops)
             EXPECT_FALSE(op.kind == CanvasOp::Kind::Fill && op.rect.x >= c.middle_strip.x &&
                          op.rect.x < c.middle_strip.x + c.middle_strip.width && op.rect.y >= c.body.y);
@@ -382,7 +383,7 @@ TEST(DiffRows, ThePrimaryCaretAfterTheLastRowShowsOnlyInsideTheBody) {
     p.app.caret_visible = true;
     p.paint();
     const DiffColumns c = p.columns();
-    std::vector<CanvasOp> carets = p.ops(CanvasOp::Kind::Fill, 34);
+    std::vector<CanvasOp> carets = p.ops(CanvasOp::Kind::Fill, ThemeSlot::Cursor);
     ASSERT_EQ(carets.size(), 1u);
     EXPECT_EQ(carets[0].rect, (Rect{std::round(c.right_text.x + 10), c.body.y + 2 * R + 1, 2, R - 2}));
     ASSERT_TRUE(p.app.frame.ime_area);
@@ -391,7 +392,7 @@ TEST(DiffRows, ThePrimaryCaretAfterTheLastRowShowsOnlyInsideTheBody) {
     // A body two rows high ends where that row would start.
     p.area_height(36 + 2 * R);
     p.paint();
-    EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, 34).empty());
+    EXPECT_TRUE(p.ops(CanvasOp::Kind::Fill, ThemeSlot::Cursor).empty());
 }
 
 // ---- Connectors and the revert flash
@@ -399,7 +400,7 @@ TEST(DiffRows, ThePrimaryCaretAfterTheLastRowShowsOnlyInsideTheBody) {
 TEST(DiffConnectors, ABandNarrowsToAPointOnAnEmptySide) {
     DiffPaint p;
     std::vector<CanvasOp>& log = p.w.ops;
-    const DiffRamp ramp = diff_ramp(*p.app.theme, DIFF_RAMP_ADDED);
+    const DiffRamp ramp = diff_ramp(*p.app.theme, ThemeSlot::AddedFill);
     const Rect clip{0, 0, 1000, 1000};
     log.clear();
     draw_diff_connector(*p.w.canvas, ramp, clip, 100, 36, 200, 200, 300, 340);
@@ -420,7 +421,7 @@ TEST(DiffConnectors, ABandNarrowsToAPointOnAnEmptySide) {
     p.paint();
     const DiffColumns c = p.columns();
     bool marked = false;
-    for (const CanvasOp& op : p.ops(CanvasOp::Kind::Fill, 57))
+    for (const CanvasOp& op : p.ops(CanvasOp::Kind::Fill, ThemeSlot::AddedStrong))
         marked |= op.rect == Rect{c.left_column.x, c.body.y + R - 0.5f, c.left_column.width, 1};
     EXPECT_TRUE(marked);
 }
@@ -452,7 +453,7 @@ TEST(DiffFlash, OnlyInItsTabAndOnlyWhileItRuns) {
         p.paint();
         // Shade 0 of the modified ramp with its alpha replaced, on both
         // sides' rows.
-        const render::Color shade = p.app.theme->colors[51];
+        const render::Color shade = p.app.theme->color(ThemeSlot::ModifiedFill);
         size_t flashed = 0;
         for (const CanvasOp& op : p.w.ops)
             flashed += op.kind == CanvasOp::Kind::Fill && op.color.r == shade.r && op.color.g == shade.g &&
@@ -476,9 +477,9 @@ TEST(DiffHeader, FiguresEndBeforeTheButtons) {
     const std::optional<CanvasOp> added = p.text("+1");
     const std::optional<CanvasOp> position = p.text("1 / 2");
     ASSERT_TRUE(deleted && added && position);
-    EXPECT_TRUE(p.is(deleted->color, 49));
-    EXPECT_TRUE(p.is(added->color, 48));
-    EXPECT_TRUE(p.is(position->color, 13));
+    EXPECT_TRUE(p.is(deleted->color, ThemeSlot::GitDeleted));
+    EXPECT_TRUE(p.is(added->color, ThemeSlot::GitAdded));
+    EXPECT_TRUE(p.is(position->color, ThemeSlot::TextSecondary));
     EXPECT_FLOAT_EQ(deleted->rect.x + deleted->rect.width, header.x + header.width - 98);
     EXPECT_FLOAT_EQ(added->rect.x + added->rect.width, deleted->rect.x - 8);
     EXPECT_FLOAT_EQ(position->rect.x + position->rect.width, added->rect.x - 8);
@@ -522,15 +523,15 @@ TEST(DiffHeader, TitlesSplitAtTheDotAndLockSidesWithoutAPath) {
     const std::optional<CanvasOp> id = p.text(" · abc1234");
     const std::optional<CanvasOp> right = p.text("Working Tree");
     ASSERT_TRUE(head && id && right);
-    EXPECT_TRUE(p.is(head->color, 12));
-    EXPECT_TRUE(p.is(id->color, 14));
-    EXPECT_TRUE(p.is(right->color, 12));
+    EXPECT_TRUE(p.is(head->color, ThemeSlot::Text));
+    EXPECT_TRUE(p.is(id->color, ThemeSlot::TextDim));
+    EXPECT_TRUE(p.is(right->color, ThemeSlot::Text));
     EXPECT_FLOAT_EQ(head->rect.x, c.left_text.x + 10 + 15);
     EXPECT_FLOAT_EQ(id->rect.x, head->rect.x + head->rect.width);
     EXPECT_FLOAT_EQ(right->rect.x, c.right_text.x + 10);
     // The lock of the pathless left side, in colour 14, in the header.
     bool lock = false;
-    for (const CanvasOp& op : p.ops(CanvasOp::Kind::Stroke, 14))
+    for (const CanvasOp& op : p.ops(CanvasOp::Kind::Stroke, ThemeSlot::TextDim))
         lock |= op.clip.x == c.left_text.x && op.clip.y == c.header.y;
     EXPECT_TRUE(lock);
 }
@@ -573,8 +574,8 @@ TEST(DiffControls, ACheckBoxIsClearWhenItsChangeIsLeftOut) {
         size_t ticks = 0, clear_boxes = 0;
         for (const CanvasOp& op : p.w.ops) {
             if (op.kind != CanvasOp::Kind::Stroke || op.clip != cols.body) continue;
-            ticks += p.is(op.color, 16) && op.size == 1.5f && op.shapes.size() == 2;
-            clear_boxes += p.is(op.color, 14, 0.7f) && op.shapes.size() == 8;
+            ticks += p.is(op.color, ThemeSlot::Accent) && op.size == 1.5f && op.shapes.size() == 2;
+            clear_boxes += p.is(op.color, ThemeSlot::TextDim, 0.7f) && op.shapes.size() == 8;
         }
         EXPECT_EQ(ticks, c.checked ? 1u : 0u);
         EXPECT_EQ(clear_boxes, c.checked ? 0u : 1u);
@@ -588,7 +589,7 @@ TEST(DiffScrollbar, MarkersStandForEachChangeInTheTrack) {
     p.paint();
     const Rect area = p.app.layout.editor_area;
     const Rect body = p.columns().body;
-    const std::vector<CanvasOp> markers = p.ops(CanvasOp::Kind::Fill, 54);
+    const std::vector<CanvasOp> markers = p.ops(CanvasOp::Kind::Fill, ThemeSlot::ModifiedMark);
     ASSERT_EQ(markers.size(), 2u);
     const float track = body.height - 12;
     for (size_t i = 0; i < 2; ++i) {

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
@@ -42,7 +43,7 @@ struct Area : test::LoggedCanvasWindow {
         app.draw_editor_area_by_kind(*canvas);
     }
     editor::Document& doc() { return app.documents.documents.back(); }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
 };
 
 std::vector<uint8_t> kinds(std::initializer_list<PanelAction> list) {
@@ -171,10 +172,11 @@ TEST(EditorArea, DividerStaysAccentWhileDragged) {
     struct Case {
         PointerDrag::Kind drag;
         bool pointer_on_divider;
-        size_t colour;
+        ThemeSlot colour;
     };
-    for (Case c : {Case{PointerDrag::Kind::PreviewSplit, false, 16}, Case{PointerDrag::Kind::None, true, 16},
-                   Case{PointerDrag::Kind::None, false, 7}}) {
+    for (Case c : {Case{PointerDrag::Kind::PreviewSplit, false, ThemeSlot::Accent},
+                   Case{PointerDrag::Kind::None, true, ThemeSlot::Accent},
+                   Case{PointerDrag::Kind::None, false, ThemeSlot::Divider}}) {
         SCOPED_TRACE(std::to_string(int(c.drag)) + " " + std::to_string(c.pointer_on_divider));
         Area a;
         a.open("/tmp/r.md").set_preview_mode(editor::PreviewMode::Split);
@@ -190,7 +192,7 @@ TEST(EditorArea, DividerStaysAccentWhileDragged) {
         for (const CanvasOp& op : a.ops) {
             if (op.kind != CanvasOp::Kind::Fill) continue;
             if (op.rect == Rect{pane.x - 1, pane.y, 1, pane.height}) line = op.color == a.slot(c.colour);
-            if (op.rect == pane) face = op.color == a.slot(2);
+            if (op.rect == pane) face = op.color == a.slot(ThemeSlot::EditorBackground);
         }
         EXPECT_TRUE(line);
         EXPECT_TRUE(face);
@@ -223,7 +225,7 @@ TEST(EditorArea, SvgPaneShowsItsOwnTabsPictureAndError) {
         for (const CanvasOp& op : a.ops)
             if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("Couldn’t show the preview: bad")) {
                 shown = true;
-                EXPECT_EQ(op.color, a.slot(18));
+                EXPECT_EQ(op.color, a.slot(ThemeSlot::Error));
                 EXPECT_EQ(op.rect.x, pane.x + 16);
                 EXPECT_EQ(op.size, a.app.fonts.ui_font_size_small);
             }

@@ -2,6 +2,7 @@
 // colours arriving over frames, fold markers under the pointer, and the
 // change marks it asks git for.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/editor/paint/paint_caches.h"
@@ -49,7 +50,7 @@ struct Area {
             if (op.kind == CanvasOp::Kind::Text) out.push_back(op);
         return out;
     }
-    bool colour_is(const render::Color& c, size_t index) const { return c == app.theme->colors[index]; }
+    bool colour_is(const render::Color& c, ThemeSlot index) const { return c == app.theme->color(index); }
 };
 
 TEST(EditorArea, RowsLieWhereTheScrollPutsThem) {
@@ -143,7 +144,8 @@ TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
     ASSERT_TRUE(a.paint());
     // Uncoloured first: every glyph in the plain text colour.
     for (const CanvasOp& op : a.texts()) {
-        if (op.rect.x >= a.app.layout.text_area.x) EXPECT_TRUE(a.colour_is(op.color, 83)) << op.text;
+        if (op.rect.x >= a.app.layout.text_area.x)
+            EXPECT_TRUE(a.colour_is(op.color, ThemeSlot::TokenFirst)) << op.text;
     }
     int frames = 1;
     while (a.paint() && frames < 100)
@@ -152,7 +154,8 @@ TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
     EXPECT_EQ(frames, 4);
     bool coloured = false;
     for (const CanvasOp& op : a.texts())
-        coloured |= op.rect.x >= a.app.layout.text_area.x && op.text == "i" && !a.colour_is(op.color, 83);
+        coloured |= op.rect.x >= a.app.layout.text_area.x && op.text == "i" &&
+                    !a.colour_is(op.color, ThemeSlot::TokenFirst);
     EXPECT_TRUE(coloured);
 }
 
@@ -328,7 +331,7 @@ TEST(EditorArea, ChangeMarksComeFromGit) {
     const Rect& gutter = a.app.layout.gutter;
     bool bar = false, mark = false;
     for (const CanvasOp& op : a.w.ops) {
-        if (op.kind != CanvasOp::Kind::Fill || !a.colour_is(op.color, 54)) continue;
+        if (op.kind != CanvasOp::Kind::Fill || !a.colour_is(op.color, ThemeSlot::ModifiedMark)) continue;
         bar |= op.rect.x == gutter.x + gutter.width - 16;
         mark |= op.rect.x > a.app.layout.text_area.x + a.app.layout.text_area.width - 20;
     }

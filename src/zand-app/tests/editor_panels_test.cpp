@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/pointer_target.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
@@ -38,7 +39,7 @@ struct Panels : test::LoggedCanvasWindow {
         ops.clear();
         draw_message_panel(app, *canvas, text, buttons);
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
     std::vector<const CanvasOp*> of(CanvasOp::Kind kind) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
@@ -62,7 +63,7 @@ TEST(EditorWelcome, SevenRowsWithTheFirstBindingOfEachCommand) {
 
     std::vector<std::string> labels, chips;
     for (const CanvasOp* op : p.of(CanvasOp::Kind::Text)) {
-        EXPECT_EQ(op->color, p.slot(13));
+        EXPECT_EQ(op->color, p.slot(ThemeSlot::TextSecondary));
         if (op->size == small) {
             chips.push_back(op->text);
             // The chip's text ends 7 px before the list's right edge.
@@ -82,7 +83,7 @@ TEST(EditorWelcome, SevenRowsWithTheFirstBindingOfEachCommand) {
     std::vector<const CanvasOp*> fills = p.of(CanvasOp::Kind::Fill);
     ASSERT_EQ(fills.size(), 7u);
     for (size_t i = 0; i < fills.size(); ++i) {
-        EXPECT_EQ(fills[i]->color, p.slot(23));
+        EXPECT_EQ(fills[i]->color, p.slot(ThemeSlot::PressedFill));
         EXPECT_EQ(fills[i]->rect.y, std::round(top + 36 * float(i) + 8));
         EXPECT_FLOAT_EQ(fills[i]->rect.x + fills[i]->rect.width, left + 280);
         EXPECT_EQ(fills[i]->rect.height, 20);
@@ -116,7 +117,7 @@ TEST(MessagePanel, IconOnlyInAreasAtLeast200High) {
         std::vector<const CanvasOp*> strokes = p.of(CanvasOp::Kind::Stroke);
         EXPECT_EQ(strokes.size(), height >= 200 ? 1u : 0u);
         if (!strokes.empty()) {
-            EXPECT_EQ(strokes[0]->color, p.slot(14));
+            EXPECT_EQ(strokes[0]->color, p.slot(ThemeSlot::TextDim));
         }
         // Icon (56) and message (20) centred as one block; the message alone
         // when the icon is left out.
@@ -180,10 +181,11 @@ TEST(MessagePanel, ButtonsArePaintedRecordedAndPressed) {
         EXPECT_NEAR(hits[0].rect.x + total / 2, area.x + area.width / 2, 1);
 
         // Each button's face, then the hover overlay on the same rectangle.
-        std::vector<std::pair<render::Color, Rect>> expected{{p.slot(17), hits[0].rect}};
-        if (c.hovered == PanelAction::Retry) expected.push_back({p.slot(21), hits[0].rect});
-        expected.push_back({p.slot(23), hits[1].rect});
-        if (c.hovered == PanelAction::RevealInFolder) expected.push_back({p.slot(21), hits[1].rect});
+        std::vector<std::pair<render::Color, Rect>> expected{{p.slot(ThemeSlot::AccentStrong), hits[0].rect}};
+        if (c.hovered == PanelAction::Retry) expected.push_back({p.slot(ThemeSlot::HoverFill), hits[0].rect});
+        expected.push_back({p.slot(ThemeSlot::PressedFill), hits[1].rect});
+        if (c.hovered == PanelAction::RevealInFolder)
+            expected.push_back({p.slot(ThemeSlot::HoverFill), hits[1].rect});
         std::vector<std::pair<render::Color, Rect>> fills;
         for (const CanvasOp* op : p.of(CanvasOp::Kind::Fill))
             fills.push_back({op->color, op->rect});
@@ -191,9 +193,9 @@ TEST(MessagePanel, ButtonsArePaintedRecordedAndPressed) {
         std::vector<const CanvasOp*> texts = p.of(CanvasOp::Kind::Text);
         ASSERT_EQ(texts.size(), 3u);
         EXPECT_EQ(texts[1]->text, "Retry");
-        EXPECT_EQ(texts[1]->color, p.slot(15));
+        EXPECT_EQ(texts[1]->color, p.slot(ThemeSlot::TextOnAccent));
         EXPECT_EQ(texts[1]->rect.x, hits[0].rect.x + 12);
-        EXPECT_EQ(texts[2]->color, p.slot(12));
+        EXPECT_EQ(texts[2]->color, p.slot(ThemeSlot::Text));
 
         // A press on the second button runs its action: Show in Folder on a
         // file gone, with no program on PATH to open its folder.

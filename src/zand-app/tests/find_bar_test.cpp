@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/editor/paint/find_bar.h"
@@ -43,7 +44,7 @@ struct FindBar : test::LoggedCanvasWindow {
         ops.clear();
         app.draw_find_bar(*canvas);
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
     // The count label: the small text clipped to the query area.
     const CanvasOp* label() const {
         const Rect clip{bar().x + 36, bar().y, std::max(bar().width - 245, 0.0f), 36};
@@ -52,7 +53,7 @@ struct FindBar : test::LoggedCanvasWindow {
                 return &op;
         return nullptr;
     }
-    bool filled(const Rect& rect, size_t colour) const {
+    bool filled(const Rect& rect, ThemeSlot colour) const {
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.rect == rect && op.color == slot(colour)) return true;
         return false;
@@ -84,17 +85,26 @@ TEST(FindBar, CountLabel) {
         bool regex_error;
         bool query;
         std::optional<std::string> text;
-        size_t colour;
+        ThemeSlot colour;
     };
     const Case cases[] = {
-        {"ten thousand is shown as more", 10'000, false, {}, false, false, true, "10000+ matches", 14},
-        {"just under ten thousand", 9'999, false, {}, false, false, true, "9999 matches", 14},
-        {"current of a capped count", 500, true, 2, false, false, true, "3/500+", 14},
-        {"still searching", 500, true, 2, true, false, true, "3/500+…", 14},
-        {"invalid regex whatever the count", 42, false, 1, true, true, true, "Invalid regex", 18},
-        {"nothing found", 0, false, {}, false, false, true, "No results", 18},
-        {"nothing found yet", 0, false, {}, true, false, true, "Searching…", 14},
-        {"empty query", 0, false, {}, false, false, false, std::nullopt, 0},
+        {"ten thousand is shown as more",
+         10'000,
+         false,
+         {},
+         false,
+         false,
+         true,
+         "10000+ matches",
+         ThemeSlot::TextDim},
+        {"just under ten thousand", 9'999, false, {}, false, false, true, "9999 matches", ThemeSlot::TextDim},
+        {"current of a capped count", 500, true, 2, false, false, true, "3/500+", ThemeSlot::TextDim},
+        {"still searching", 500, true, 2, true, false, true, "3/500+…", ThemeSlot::TextDim},
+        {"invalid regex whatever the count", 42, false, 1, true, true, true, "Invalid regex",
+         ThemeSlot::Error},
+        {"nothing found", 0, false, {}, false, false, true, "No results", ThemeSlot::Error},
+        {"nothing found yet", 0, false, {}, true, false, true, "Searching…", ThemeSlot::TextDim},
+        {"empty query", 0, false, {}, false, false, false, std::nullopt, ThemeSlot::Background},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,19 +140,19 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         bool preview_input;
         uint8_t control;
         bool hover_box;
-        size_t ink;
+        ThemeSlot ink;
         bool large = false;
     };
     const Case cases[] = {
-        {"previous with matches", 3, false, PREVIOUS, true, 13},
-        {"previous without", 0, false, PREVIOUS, false, 14},
-        {"next without", 0, false, NEXT, false, 14},
-        {"replace without", 0, false, REPLACE, false, 14},
-        {"replace all with matches", 3, false, REPLACE_ALL, true, 13},
-        {"replace all without", 0, false, REPLACE_ALL, false, 14},
-        {"filter", 0, false, FILTER, true, 13},
-        {"filter while a preview takes input", 3, true, FILTER, false, 14},
-        {"filter over a large document", 3, false, FILTER, false, 14, true},
+        {"previous with matches", 3, false, PREVIOUS, true, ThemeSlot::TextSecondary},
+        {"previous without", 0, false, PREVIOUS, false, ThemeSlot::TextDim},
+        {"next without", 0, false, NEXT, false, ThemeSlot::TextDim},
+        {"replace without", 0, false, REPLACE, false, ThemeSlot::TextDim},
+        {"replace all with matches", 3, false, REPLACE_ALL, true, ThemeSlot::TextSecondary},
+        {"replace all without", 0, false, REPLACE_ALL, false, ThemeSlot::TextDim},
+        {"filter", 0, false, FILTER, true, ThemeSlot::TextSecondary},
+        {"filter while a preview takes input", 3, true, FILTER, false, ThemeSlot::TextDim},
+        {"filter over a large document", 3, false, FILTER, false, ThemeSlot::TextDim, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +178,7 @@ TEST(FindBar, ButtonsDimmedWithoutMatchesOrFilter) {
         f.app.frame.hover_target = PointerTarget{PointerTargetKind::FindBarButton, c.control};
         f.paint();
         const Rect r = find_bar_control_rect(f.bar(), c.control);
-        EXPECT_EQ(f.filled(r, 21), c.hover_box);
+        EXPECT_EQ(f.filled(r, ThemeSlot::HoverFill), c.hover_box);
         const std::vector<render::Color> inks = f.inks(r);
         ASSERT_FALSE(inks.empty());
         for (const render::Color& ink : inks)
@@ -193,7 +203,7 @@ TEST(FindBar, NarrowBarAndReplaceRow) {
     EXPECT_EQ(find_bar_control_rect(bar, REPLACE_ALL), (Rect{bar.x + bar.width - 30, bar.y + 42, 24, 24}));
     EXPECT_EQ(find_bar_control_rect(bar, 0), (Rect{bar.x + 6, bar.y + 6, 24, 24}));
 
-    auto rule = [&] { return f.filled({bar.x + 36, bar.y + 36, bar.width - 42, 1}, 8); };
+    auto rule = [&] { return f.filled({bar.x + 36, bar.y + 36, bar.width - 42, 1}, ThemeSlot::BoxRing); };
     // The toggle's chevron: its first stroke starts left of the centre for
     // ">" and right of it for "v".
     auto chevron_open = [&] {

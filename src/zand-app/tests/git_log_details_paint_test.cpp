@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_time.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/git/paint/details_paint.h"
@@ -110,8 +111,8 @@ struct DetailsPane : test::GitWindow {
             if (op.kind == CanvasOp::Kind::Text) out.push_back(op.text);
         return out;
     }
-    const render::Color& colour(size_t n) const { return app.theme->colors[n]; }
-    std::vector<Rect> fills_in(size_t n) const {
+    const render::Color& colour(ThemeSlot n) const { return app.theme->color(n); }
+    std::vector<Rect> fills_in(ThemeSlot n) const {
         std::vector<Rect> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == colour(n)) out.push_back(op.rect);
@@ -193,15 +194,15 @@ TEST(GitLogDetailsPane, MessageAuthorDateAndIds) {
     EXPECT_EQ(targets[1].target, git_log_target(GitLogTargetKind::ParentLink, 0));
     EXPECT_EQ(targets[1].rect, (Rect{CONTENT_X + 36 + 8 + 42 + 16 + 36 + 8 - 2, 211, 46, 22}));
     ASSERT_TRUE(p.text("aaaaaaa"));
-    EXPECT_EQ(p.text("aaaaaaa")->color, p.colour(16));
+    EXPECT_EQ(p.text("aaaaaaa")->color, p.colour(ThemeSlot::Accent));
     // The separator 12 below the next band.
-    EXPECT_EQ(std::ranges::count(p.fills_in(27), Rect{CONTENT_X, 245, CONTENT_W, 1}), 1);
+    EXPECT_EQ(std::ranges::count(p.fills_in(ThemeSlot::Separator), Rect{CONTENT_X, 245, CONTENT_W, 1}), 1);
 
     // A hovered id turns primary; a merge lists "Parents" and both ids.
     p.app.frame.hover_target = PointerTarget::git_log(git_log_target(GitLogTargetKind::CommitOid));
     p.row(0).parents = {DetailsPane::oid(1), DetailsPane::oid(2)};
     p.paint();
-    EXPECT_EQ(p.text("aaaaaaa")->color, p.colour(12));
+    EXPECT_EQ(p.text("aaaaaaa")->color, p.colour(ThemeSlot::Text));
     ASSERT_TRUE(p.text("Parents"));
     EXPECT_EQ(std::ranges::count_if(p.targets(),
                                     [](const GitLogTargetArea& a) {
@@ -213,8 +214,9 @@ TEST(GitLogDetailsPane, MessageAuthorDateAndIds) {
     // title's rest and the body line's start.
     p.app.git_log.git_details_selection = {true, {1, 3}, {0, 4}};
     p.paint();
-    EXPECT_EQ(p.fills_in(32), (std::vector<Rect>{{CONTENT_X + 4 * UI_ADVANCE, 46, 10 * UI_ADVANCE, 22},
-                                                 {CONTENT_X, 74, 3 * SMALL_ADVANCE, 18}}));
+    EXPECT_EQ(p.fills_in(ThemeSlot::TextSelection),
+              (std::vector<Rect>{{CONTENT_X + 4 * UI_ADVANCE, 46, 10 * UI_ADVANCE, 22},
+                                 {CONTENT_X, 74, 3 * SMALL_ADVANCE, 18}}));
 }
 
 TEST(GitLogDetailsPane, CutEmailBlankBodyAndTheLargestScroll) {
@@ -299,14 +301,15 @@ TEST(GitLogDetailsPane, HintsBelowTheDetailsDropFromTheEnd) {
     DetailsPane p;
     p.settle_selection("Title");
     p.paint();
-    EXPECT_EQ(p.fills_in(27).front(), (Rect{PANE.x, PANE.y + PANE.height - 30, PANE.width, 1}));
+    EXPECT_EQ(p.fills_in(ThemeSlot::Separator).front(),
+              (Rect{PANE.x, PANE.y + PANE.height - 30, PANE.width, 1}));
     // 77 + 14 + 143 fit the 344 px; the third hint (another 14 + 119) does not.
     EXPECT_TRUE(p.text("\u2192") && p.text("File List") && p.text("Double-Click") && p.text("Open Diff"));
     EXPECT_FALSE(p.text("Ctrl-Click"));
     EXPECT_FLOAT_EQ(p.text("\u2192")->rect.x, CONTENT_X + 6);
     EXPECT_FLOAT_EQ(p.text("File List")->rect.x, CONTENT_X + 18 + 5);
     EXPECT_FLOAT_EQ(p.text("Double-Click")->rect.x, CONTENT_X + 18 + 5 + 54 + 14 + 6);
-    const std::vector<Rect> chips = p.fills_in(23);
+    const std::vector<Rect> chips = p.fills_in(ThemeSlot::PressedFill);
     ASSERT_EQ(chips.size(), 2u);
     EXPECT_EQ(chips[0], (Rect{CONTENT_X, PANE.y + PANE.height - 30 + 6, 18, 18}));
 
@@ -327,7 +330,7 @@ TEST(GitLogDetailsPane, HintsBelowTheDetailsDropFromTheEnd) {
                                                 "Select File", "\u21A9", "Open Diff"}));
     // With no room at all, no hint.
     p.paint({PANE.x, PANE.y, 40, PANE.height});
-    EXPECT_TRUE(p.fills_in(23).empty());
+    EXPECT_TRUE(p.fills_in(ThemeSlot::PressedFill).empty());
 }
 
 TEST(GitLogDetailsPane, ThePreviousCommitStaysWhileTheNextLoadsThenFadesIn) {
@@ -375,7 +378,7 @@ TEST(GitLogDetailsPane, NoSelectionAndNoRows) {
     p.tab().selected.reset();
     p.paint();
     EXPECT_TRUE(p.text("Select a Commit"));
-    EXPECT_TRUE(p.fills_in(23).empty()); // no hints without a selection
+    EXPECT_TRUE(p.fills_in(ThemeSlot::PressedFill).empty()); // no hints without a selection
     EXPECT_TRUE(p.app.git_log.git_details_lines.empty());
     p.tab().log.clear();
     p.paint();
@@ -396,14 +399,14 @@ TEST(GitLogDetailsPane, AComparisonNamesBothVersionsAndItsResult) {
     bool badge_fill = false;
     for (const CanvasOp& op : p.ops)
         badge_fill |= op.kind == CanvasOp::Kind::Fill && op.rect == Rect{CONTENT_X + 28, 78, 36, 16} &&
-                      std::abs(op.color.a - p.colour(16).a * 0.16f) < 1e-4f;
+                      std::abs(op.color.a - p.colour(ThemeSlot::Accent).a * 0.16f) < 1e-4f;
     EXPECT_TRUE(badge_fill);
     EXPECT_FLOAT_EQ(p.text("subject 1")->rect.x, CONTENT_X + 28 + 36 + 8);
     ASSERT_TRUE(p.text("aaaaaaa"));
     EXPECT_FLOAT_EQ(p.text("subject 2")->rect.x, CONTENT_X + 28 + 42 + 8);
     EXPECT_TRUE(p.text("Esc") && p.text("Exit Compare"));
     EXPECT_TRUE(p.text("Comparing\u2026"));
-    EXPECT_TRUE(p.fills_in(27).size() == 1u); // no hint bar
+    EXPECT_TRUE(p.fills_in(ThemeSlot::Separator).size() == 1u); // no hint bar
     EXPECT_TRUE(p.targets().empty());
 
     struct Case {
@@ -473,10 +476,11 @@ TEST(GitLogChangedFiles, TotalsCountsAndBars) {
     ASSERT_TRUE(f.text("4 files changed") && f.text("+10") && f.text("\u22127"));
     EXPECT_FLOAT_EQ(f.text("+10")->rect.x, CONTENT_X + 15 * SMALL_ADVANCE + 10);
     EXPECT_FLOAT_EQ(f.text("\u22127")->rect.x, CONTENT_X + 15 * SMALL_ADVANCE + 10 + 18 + 6);
-    EXPECT_EQ(f.text("+10")->color, f.colour(48));
-    EXPECT_EQ(f.text("\u22127")->color, f.colour(49));
+    EXPECT_EQ(f.text("+10")->color, f.colour(ThemeSlot::GitAdded));
+    EXPECT_EQ(f.text("\u22127")->color, f.colour(ThemeSlot::GitDeleted));
     // Rows of 26 from 126, their middles at 139, 165, 191, 217.
-    const render::Color g = f.colour(48), r = f.colour(49), n = f.colour(27);
+    const render::Color g = f.colour(ThemeSlot::GitAdded), r = f.colour(ThemeSlot::GitDeleted),
+                        n = f.colour(ThemeSlot::Separator);
     EXPECT_EQ(f.bar(139), (std::vector{g, g, g, g, r}));
     EXPECT_EQ(f.bar(165), (std::vector{r, r, r, r, r}));
     EXPECT_TRUE(f.bar(191).empty());
@@ -492,9 +496,9 @@ TEST(GitLogChangedFiles, TotalsCountsAndBars) {
     ASSERT_TRUE(f.text("Binary"));
     EXPECT_FLOAT_EQ(f.text("Binary")->rect.x, 674 - 66);
     // Names in their status colours, the folder after the name.
-    EXPECT_EQ(f.text("a.rs")->color, f.colour(47));
-    EXPECT_EQ(f.text("b.txt")->color, f.colour(49));
-    EXPECT_EQ(f.text("img.png")->color, f.colour(48));
+    EXPECT_EQ(f.text("a.rs")->color, f.colour(ThemeSlot::GitModified));
+    EXPECT_EQ(f.text("b.txt")->color, f.colour(ThemeSlot::GitDeleted));
+    EXPECT_EQ(f.text("img.png")->color, f.colour(ThemeSlot::GitAdded));
     EXPECT_FLOAT_EQ(f.text("a.rs")->rect.x, CONTENT_X + 18);
     ASSERT_TRUE(f.text("src"));
     EXPECT_FLOAT_EQ(f.text("src")->rect.x, CONTENT_X + 18 + 4 * UI_ADVANCE + 8);
@@ -550,11 +554,11 @@ TEST(GitLogChangedFiles, FocusedAndHoveredRows) {
     f.app.git_log.git_details_file_index = 1;
     f.app.frame.hover_target = PointerTarget::git_log(git_log_target(GitLogTargetKind::ChangedFile, 0));
     f.paint_files(files);
-    EXPECT_EQ(f.fills_in(21), (std::vector<Rect>{{306, 126, 368, 26}}));
-    EXPECT_EQ(f.fills_in(22), (std::vector<Rect>{{306, 152, 368, 26}}));
+    EXPECT_EQ(f.fills_in(ThemeSlot::HoverFill), (std::vector<Rect>{{306, 126, 368, 26}}));
+    EXPECT_EQ(f.fills_in(ThemeSlot::SelectionFocused), (std::vector<Rect>{{306, 152, 368, 26}}));
     f.app.focus = Focus::FileTree;
     f.paint_files(files);
-    EXPECT_EQ(f.fills_in(24), (std::vector<Rect>{{306, 152, 368, 26}}));
+    EXPECT_EQ(f.fills_in(ThemeSlot::SelectionUnfocused), (std::vector<Rect>{{306, 152, 368, 26}}));
 }
 
 TEST(GitLogDetailsPane, BadInputPaintsWithinThePaneOrNothing) {

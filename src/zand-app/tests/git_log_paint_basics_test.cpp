@@ -1,6 +1,7 @@
 // Badges and avatars of the history painters.
 
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ git::GitRef ref(Kind kind, std::optional<std::string> name = std::nullopt) {
 
 TEST(HistoryPaintBasics, BadgesJoinATrackedRemoteAndColourByKind) {
     const render::Theme theme = numbered_theme();
-    auto slot = [&](size_t n, float alpha = 1) {
-        render::Color c = theme.colors[n];
+    auto slot = [&](ThemeSlot n, float alpha = 1) {
+        render::Color c = theme.color(n);
         c.a = alpha;
         return c;
     };
@@ -32,21 +33,21 @@ TEST(HistoryPaintBasics, BadgesJoinATrackedRemoteAndColourByKind) {
     const std::vector<DecorationBadge> badges = decoration_badges(theme, refs);
     ASSERT_EQ(badges.size(), 4u);
     EXPECT_EQ(badges[0].label, "main \u00B7 origin");
-    EXPECT_EQ(badges[0].background, slot(17));
-    EXPECT_EQ(badges[0].foreground, slot(15));
+    EXPECT_EQ(badges[0].background, slot(ThemeSlot::AccentStrong));
+    EXPECT_EQ(badges[0].foreground, slot(ThemeSlot::TextOnAccent));
     // upstream/topic is dropped: a local topic decorates the commit too.
     EXPECT_EQ(badges[1].label, "v1.0");
-    EXPECT_EQ(badges[1].background, slot(19, 0.16f));
+    EXPECT_EQ(badges[1].background, slot(ThemeSlot::Warning, 0.16f));
     EXPECT_EQ(badges[2].label, "topic \u00B7 upstream");
-    EXPECT_EQ(badges[2].background, slot(16, 0.16f));
-    EXPECT_EQ(badges[2].foreground, slot(16));
+    EXPECT_EQ(badges[2].background, slot(ThemeSlot::Accent, 0.16f));
+    EXPECT_EQ(badges[2].foreground, slot(ThemeSlot::Accent));
     EXPECT_EQ(badges[3].label, "HEAD");
 
     const std::vector<DecorationBadge> remote_only =
         decoration_badges(theme, std::vector{ref(Kind::RemoteBranch, "origin/fix")});
     ASSERT_EQ(remote_only.size(), 1u);
     EXPECT_EQ(remote_only[0].label, "origin/fix");
-    EXPECT_EQ(remote_only[0].background, slot(13, 0.16f));
+    EXPECT_EQ(remote_only[0].background, slot(ThemeSlot::TextSecondary, 0.16f));
 }
 
 TEST(HistoryPaintBasics, AvatarColourAndLetter) {

@@ -8,6 +8,7 @@
 #include "zand-app/git/log/git_time.h"
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
@@ -95,7 +96,7 @@ struct LogPaint : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Text && op.text == wanted && op.clip.x < right) return &op;
         return nullptr;
     }
-    const render::Color& colour(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& colour(ThemeSlot n) const { return app.theme->color(n); }
     // The kinds of the list's targets, one letter each; rows start after a
     // space. The details pane's own are left out (its tests read them).
     std::string kinds() const {
@@ -157,7 +158,9 @@ TEST(GitLogPainting, GraphGeometry) {
     LogPaint p(std::vector<git::GitLogCommit>{});
     const uint8_t pairs[] = {6, 3, 0, 7, 4, 1, 8, 5};
     for (uint8_t palette = 0; palette < 8; ++palette)
-        EXPECT_EQ(graph_lane_colour(*p.app.theme, palette), p.colour(63 + 2 * pairs[palette])) << int(palette);
+        EXPECT_EQ(graph_lane_colour(*p.app.theme, palette),
+                  p.colour(ThemeSlot::BadgeFirst + 2 * pairs[palette]))
+            << int(palette);
 
     // A one-lane move: r = min(12, 6, half the row).
     struct Case {
@@ -217,12 +220,12 @@ TEST(GitLogPainting, LinesBeyondTheTenthLaneAndTheDots) {
     targets.clear();
     git::GitLogCommit head = made("h", {"a"});
     head.refs = {ref(git::GitRef::Kind::DetachedHead, std::nullopt)};
-    const render::Color fill = p.colour(21);
+    const render::Color fill = p.colour(ThemeSlot::HoverFill);
     draw_commit_graph_row(p.app, *p.canvas, row, head, {list, 3, 100, RH, std::nullopt, fill}, targets);
     ASSERT_EQ(p.ops.size(), 4u);
     EXPECT_FLOAT_EQ(p.ops[1].size, 8);
     EXPECT_FLOAT_EQ(p.ops[2].size, 5);
-    EXPECT_EQ(p.ops[2].color, blend_over(fill, p.colour(2)));
+    EXPECT_EQ(p.ops[2].color, blend_over(fill, p.colour(ThemeSlot::EditorBackground)));
     EXPECT_EQ(p.ops[3].color, fill);
 
     // Huge lane numbers stay at the tenth position.
@@ -256,7 +259,7 @@ TEST(GitLogPainting, HighlightedLineDimsTheOthers) {
                 out.push_back(&op);
         return out;
     };
-    const render::Color base = p.colour(2);
+    const render::Color base = p.colour(ThemeSlot::EditorBackground);
     const render::Color side = graph_lane_colour(*p.app.theme, row1.outgoing.back().colour);
 
     p.hover(git_log_target(K::GraphLine, 1, side_line));
@@ -275,7 +278,8 @@ TEST(GitLogPainting, HighlightedLineDimsTheOthers) {
     p.paint();
     strokes = row_strokes();
     EXPECT_EQ(strokes.back()->color, graph_lane_colour(*p.app.theme, row1.node_colour));
-    EXPECT_EQ(strokes.front()->color, graph_dimmed(side, blend_over(p.colour(22), base)));
+    EXPECT_EQ(strokes.front()->color,
+              graph_dimmed(side, blend_over(p.colour(ThemeSlot::SelectionFocused), base)));
     // With a comparison open nothing is highlighted: the side line keeps its
     // colour.
     p.tab().compare = GitLogCompare{"c2", "c0", std::nullopt, std::nullopt};
@@ -325,7 +329,8 @@ TEST(GitLogPainting, FiltersHideTheGraphAndHighlightMatches) {
     p.paint();
     std::vector<Rect> marks;
     for (const CanvasOp& op : p.ops)
-        if (op.kind == CanvasOp::Kind::Fill && op.color == p.colour(37)) marks.push_back(op.rect);
+        if (op.kind == CanvasOp::Kind::Fill && op.color == p.colour(ThemeSlot::MatchHighlight))
+            marks.push_back(op.rect);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0], (Rect{LX + 16 - 1, LY + 8 + 5, 3 * 6.5f + 2, RH - 10}));
     EXPECT_FLOAT_EQ(marks[1].x, LX + 16 + 8 * 6.5f - 1);
@@ -366,7 +371,7 @@ TEST(GitLogPainting, BadgesFitOrGiveWayToACount) {
     for (const CanvasOp& op : q.ops)
         if (op.kind == CanvasOp::Kind::Text && op.text.starts_with("+")) {
             counted = true;
-            EXPECT_EQ(op.color, q.colour(13));
+            EXPECT_EQ(op.color, q.colour(ThemeSlot::TextSecondary));
         }
     EXPECT_TRUE(counted);
 }
@@ -479,7 +484,7 @@ TEST(GitLogPainting, AuthorNamesFadeInBetween500And620) {
             EXPECT_FALSE(name) << area;
         } else {
             ASSERT_TRUE(name) << area;
-            EXPECT_FLOAT_EQ(name->color.a, p.colour(13).a * t) << area;
+            EXPECT_FLOAT_EQ(name->color.a, p.colour(ThemeSlot::TextSecondary).a * t) << area;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "logged_canvas.h"
 
 #include "zand-app/editor/paint/gutter.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ struct GutterWindow : test::LoggedCanvasWindow {
         ops.clear();
         draw_gutter_items(*canvas, view, scratch, line, top, rows);
     }
-    render::Color colour(size_t index) const { return app.theme->colors[index]; }
+    render::Color colour(ThemeSlot index) const { return app.theme->color(index); }
     std::vector<CanvasOp> of_kind(CanvasOp::Kind kind) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
@@ -89,14 +90,15 @@ TEST(Gutter, NumbersEndTogetherAndCursorLinesAreActive) {
         ends.push_back(number->rect.x + number->rect.width);
         EXPECT_EQ(number->rect.y, w.first_row_baseline(w.top_of(line)));
         const bool active = line == 9 || line == 3;
-        EXPECT_EQ(number->color, w.colour(active ? 30 : 29)) << line;
+        EXPECT_EQ(number->color, w.colour(active ? ThemeSlot::LineNumberActive : ThemeSlot::LineNumber))
+            << line;
     }
     for (float end : ends)
         EXPECT_FLOAT_EQ(end, RIGHT - 18);
     // The primary cursor's line, even when the list does not hold it.
     w.view.cursor_lines.clear();
     w.paint(19);
-    EXPECT_EQ(w.text("20")->color, w.colour(30));
+    EXPECT_EQ(w.text("20")->color, w.colour(ThemeSlot::LineNumberActive));
 }
 
 TEST(Gutter, DeletionIsATriangleOnTheNextLinesTopEdge) {
@@ -113,7 +115,7 @@ TEST(Gutter, DeletionIsATriangleOnTheNextLinesTopEdge) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(columns[i], (Rect{RIGHT - 16 + float(i), top - float(4 - i), 1, float(2 * (4 - i))})) << i;
     }
-    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).front().color, w.colour(62));
+    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).front().color, w.colour(ThemeSlot::DeletedMark));
     // Emphasised while hovered: five columns.
     w.view.hover = {PointerTargetKind::ChangeMarker, 0};
     w.paint(4);
@@ -142,7 +144,7 @@ TEST(Gutter, HunkBarIsTrimmedAtItsEndsAndWiderWhenEmphasised) {
             for (const Rect& r : w.change_fills())
                 bars.push_back(r);
             for (const CanvasOp& op : w.of_kind(CanvasOp::Kind::Fill))
-                EXPECT_EQ(op.color, w.colour(54)) << c.name;
+                EXPECT_EQ(op.color, w.colour(ThemeSlot::ModifiedMark)) << c.name;
         }
         ASSERT_EQ(bars.size(), 3u) << c.name;
         EXPECT_EQ(bars[0].y, w.top_of(2) + 1) << c.name;
@@ -157,7 +159,7 @@ TEST(Gutter, HunkBarIsTrimmedAtItsEndsAndWiderWhenEmphasised) {
     w.paint(6);
     ASSERT_EQ(w.change_fills().size(), 1u);
     EXPECT_EQ(w.change_fills()[0], (Rect{RIGHT - 16, w.top_of(6) + 1, 3, L - 2}));
-    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).back().color, w.colour(58));
+    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).back().color, w.colour(ThemeSlot::AddedMark));
     // A wrapped line of a hunk: the bar covers all its rows.
     w.paint(3, 3);
     EXPECT_EQ(w.change_fills()[0], (Rect{RIGHT - 16, w.top_of(3), 3, 3 * L}));
@@ -174,7 +176,7 @@ TEST(Gutter, DeletionAtTheEndOfTheFileSitsOnTheLastLinesBottomEdge) {
     std::vector<Rect> columns = w.change_fills();
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_EQ(columns[0], (Rect{RIGHT - 16, w.top_of(last) + L - 4, 1, 8}));
-    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).front().color, w.colour(62));
+    EXPECT_EQ(w.of_kind(CanvasOp::Kind::Fill).front().color, w.colour(ThemeSlot::DeletedMark));
 }
 
 struct BlameWindow : GutterWindow {
@@ -199,7 +201,7 @@ TEST(Gutter, AgeBarsShadeByAge) {
     w.blame.commits = {
         {"a", "Ann", "", 1000}, {"b", "Bo", "", 3000}, {"c", "Cy", "", 2000}, {"0", "", "", 0, 0, true}};
     w.blame.lines = {0, 1, 2, 3, 7};
-    const float accent = w.colour(16).a;
+    const float accent = w.colour(ThemeSlot::Accent).a;
     struct Case {
         int64_t oldest, newest;
         std::vector<float> alpha; // of lines 0..2
@@ -213,14 +215,14 @@ TEST(Gutter, AgeBarsShadeByAge) {
             ASSERT_EQ(bars.size(), 1u);
             EXPECT_EQ(bars[0].rect, (Rect{GUTTER.x + 6, w.top_of(line), 3, 2 * L}));
             EXPECT_NEAR(bars[0].color.a, accent * c.alpha[line], 1e-5) << line;
-            EXPECT_EQ(bars[0].color.r, w.colour(16).r);
+            EXPECT_EQ(bars[0].color.r, w.colour(ThemeSlot::Accent).r);
         }
     }
     w.paint(3);
     ASSERT_EQ(w.age_bars().size(), 1u);
-    EXPECT_EQ(w.age_bars()[0].color, w.colour(54));
+    EXPECT_EQ(w.age_bars()[0].color, w.colour(ThemeSlot::ModifiedMark));
     ASSERT_NE(w.text("Uncommitted"), nullptr);
-    EXPECT_EQ(w.text("Uncommitted")->color, w.colour(14));
+    EXPECT_EQ(w.text("Uncommitted")->color, w.colour(ThemeSlot::TextDim));
     // A line whose entry index is out of range, and a line past the table.
     w.paint(4);
     EXPECT_TRUE(w.age_bars().empty());
@@ -256,13 +258,13 @@ TEST(Gutter, BlameTextOncePerRunWithTheAuthorCutBeforeTheTime) {
     EXPECT_FLOAT_EQ(author->clip.x + author->clip.width, time->rect.x - 8);
     EXPECT_GT(author->rect.width, author->clip.width);
     EXPECT_EQ(time->rect.y, ui_text_baseline(w.app, w.top_of(5) + L / 2, w.app.fonts.ui_font_size_small));
-    EXPECT_EQ(author->color, w.colour(13));
-    EXPECT_EQ(time->color, w.colour(14));
+    EXPECT_EQ(author->color, w.colour(ThemeSlot::TextSecondary));
+    EXPECT_EQ(time->color, w.colour(ThemeSlot::TextDim));
     // Hovering the commit brightens both.
     w.view.hovered_blame = 1;
     w.paint(5);
-    EXPECT_EQ(w.text(std::string(60, 'W'))->color, w.colour(12));
-    EXPECT_EQ(w.text("Just now")->color, w.colour(13));
+    EXPECT_EQ(w.text(std::string(60, 'W'))->color, w.colour(ThemeSlot::Text));
+    EXPECT_EQ(w.text("Just now")->color, w.colour(ThemeSlot::TextSecondary));
 }
 
 TEST(Gutter, WrappedLineKeepsItsItemsInViewUntilItsLastRowLeaves) {
@@ -302,7 +304,7 @@ TEST(Gutter, BookmarkRibbonAndFoldChevron) {
     EXPECT_EQ(fills[2].rect, (Rect{bx + 4.5f, by + 8, 2.5f, 3}));
     EXPECT_EQ(fills[1].radius, 0);
     for (const CanvasOp& f : fills)
-        EXPECT_EQ(f.color, w.colour(16));
+        EXPECT_EQ(f.color, w.colour(ThemeSlot::Accent));
     w.paint(3);
     EXPECT_TRUE(w.of_kind(CanvasOp::Kind::Fill).empty());
 
@@ -323,7 +325,7 @@ TEST(Gutter, BookmarkRibbonAndFoldChevron) {
         ASSERT_EQ(strokes.size(), 1u) << c.line;
         ASSERT_EQ(strokes[0].shapes.size(), 2u);
         EXPECT_EQ(strokes[0].size, 1.3f);
-        EXPECT_EQ(strokes[0].color, w.colour(14));
+        EXPECT_EQ(strokes[0].color, w.colour(ThemeSlot::TextDim));
         const float a = c.degrees * std::numbers::pi_v<float> / 180, co = std::cos(a), n = std::sin(a);
         const float cy = w.top_of(c.line) + L / 2;
         const render::LineGeometry& first = strokes[0].shapes[0].line;

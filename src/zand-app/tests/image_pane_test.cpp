@@ -4,6 +4,7 @@
 // old rendering stretched meanwhile, and images that cannot be shown.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/logged_canvas.h"
@@ -109,7 +110,8 @@ TEST(ImagePane, CheckerboardOnlyUnderTransparentImages) {
     ImagePane clear;
     clear.show(raster(32, 32, 0x00000000, true));
     clear.paint(pane);
-    const render::Color light = clear.app.theme->colors[21], base = clear.app.theme->colors[23];
+    const render::Color light = clear.app.theme->color(ThemeSlot::HoverFill),
+                        base = clear.app.theme->color(ThemeSlot::PressedFill);
     const render::Color mixed{base.r + (light.r - base.r) * light.a, base.g + (light.g - base.g) * light.a,
                               base.b + (light.b - base.b) * light.a, 1};
     EXPECT_EQ(clear.at(84, 84), render::pack_color(mixed));

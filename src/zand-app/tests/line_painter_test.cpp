@@ -2,6 +2,7 @@
 // fixed advances: the editor font is 12 px, so a column is 6 px and a row
 // 18 px. Every theme colour is made distinct so that ops tell them apart.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/glyph_row.h"
 #include "zand-app/editor/paint/line_painter.h"
@@ -42,8 +43,8 @@ struct Painter : test::LoggedCanvasWindow {
     }
     ~Painter() { i18n::set_current_ui_language(saved_language); }
 
-    const render::Color& color(size_t index) const { return theme.colors[index]; }
-    std::vector<CanvasOp> fills(size_t index) const {
+    const render::Color& color(ThemeSlot index) const { return theme.color(index); }
+    std::vector<CanvasOp> fills(ThemeSlot index) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == color(index)) out.push_back(op);
@@ -89,16 +90,29 @@ TEST(GlyphRow, CellsFollowTabStopsWideCharsAndCombiningMarks) {
 TEST(GlyphRow, TokenKindsTakeTheirColoursAndOnlyCommentsAreItalic) {
     struct Case {
         TokenKind kind;
-        size_t color;
+        ThemeSlot color;
     };
     const Case cases[] = {
-        {TokenKind::Plain, 83},      {TokenKind::Keyword, 84},   {TokenKind::Builtin, 85},
-        {TokenKind::Type, 85},       {TokenKind::String, 86},    {TokenKind::Escape, 87},
-        {TokenKind::Number, 87},     {TokenKind::Comment, 88},   {TokenKind::Call, 89},
-        {TokenKind::Annotation, 90}, {TokenKind::Key, 91},       {TokenKind::Variable, 91},
-        {TokenKind::Tag, 84},        {TokenKind::Attribute, 91}, {TokenKind::Heading, 90},
-        {TokenKind::Emphasis, 85},   {TokenKind::Strong, 84},    {TokenKind::Link, 89},
-        {TokenKind::Added, 86},      {TokenKind::Removed, 18},
+        {TokenKind::Plain, ThemeSlot::TokenFirst},
+        {TokenKind::Keyword, ThemeSlot::TokenKeyword},
+        {TokenKind::Builtin, ThemeSlot::TokenBuiltin},
+        {TokenKind::Type, ThemeSlot::TokenBuiltin},
+        {TokenKind::String, ThemeSlot::TokenString},
+        {TokenKind::Escape, ThemeSlot::TokenEscape},
+        {TokenKind::Number, ThemeSlot::TokenEscape},
+        {TokenKind::Comment, ThemeSlot::TokenComment},
+        {TokenKind::Call, ThemeSlot::TokenCall},
+        {TokenKind::Annotation, ThemeSlot::TokenAnnotation},
+        {TokenKind::Key, ThemeSlot::TokenKey},
+        {TokenKind::Variable, ThemeSlot::TokenKey},
+        {TokenKind::Tag, ThemeSlot::TokenKeyword},
+        {TokenKind::Attribute, ThemeSlot::TokenKey},
+        {TokenKind::Heading, ThemeSlot::TokenAnnotation},
+        {TokenKind::Emphasis, ThemeSlot::TokenBuiltin},
+        {TokenKind::Strong, ThemeSlot::TokenKeyword},
+        {TokenKind::Link, ThemeSlot::TokenCall},
+        {TokenKind::Added, ThemeSlot::TokenString},
+        {TokenKind::Removed, ThemeSlot::Error},
     };
     static_assert(std::size(cases) == syntax::TOKEN_KIND_COUNT);
     for (const Case& c : cases) {
@@ -115,7 +129,9 @@ TEST(GlyphRow, ATokenColoursOnlyTheCharsBeforeItsEnd) {
     draw_glyph_row(p.app, *p.canvas, row, tokens, 0, 20, 4, {0, 0, 800, 400});
     std::vector<CanvasOp> glyphs = p.glyphs();
     ASSERT_EQ(glyphs.size(), 8u);
-    const size_t expected[] = {84, 84, 84, 84, 84, 83, 87, 87};
+    const ThemeSlot expected[] = {ThemeSlot::TokenKeyword, ThemeSlot::TokenKeyword, ThemeSlot::TokenKeyword,
+                                  ThemeSlot::TokenKeyword, ThemeSlot::TokenKeyword, ThemeSlot::TokenFirst,
+                                  ThemeSlot::TokenEscape,  ThemeSlot::TokenEscape};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(glyphs[i].color, p.color(expected[i])) << i;
 }
@@ -154,7 +170,7 @@ TEST(CaretAndPreedit, TheBarShowsOnlyInTheVisibleBlinkPhaseButTheRectStays) {
         p.ops.clear();
         Rect r = draw_caret_and_preedit(p.app, *p.canvas, clip, 40.4f, 36, 50, "", blink_on, 4);
         EXPECT_EQ(r, (Rect{40.4f, 36, 2, ROW}));
-        std::vector<CanvasOp> bars = p.fills(34);
+        std::vector<CanvasOp> bars = p.fills(ThemeSlot::Cursor);
         if (!blink_on) {
             EXPECT_TRUE(p.ops.empty());
             continue;
@@ -174,8 +190,9 @@ TEST(CaretAndPreedit, TheCompositionReplacesTheBarOnItsOwnBoxWithAnUnderline) {
             draw_caret_and_preedit(p.app, *p.canvas, {0, 0, 800, 400}, 40, 36, 50, "a中\u0301", blink_on, 4);
         const float width = 4 * COL;
         EXPECT_EQ(r, (Rect{40 + width, 36, 2, ROW}));
-        EXPECT_TRUE(p.fills(34).empty());
-        std::vector<CanvasOp> box = p.fills(2), underline = p.fills(16);
+        EXPECT_TRUE(p.fills(ThemeSlot::Cursor).empty());
+        std::vector<CanvasOp> box = p.fills(ThemeSlot::EditorBackground),
+                              underline = p.fills(ThemeSlot::Accent);
         ASSERT_EQ(box.size(), 1u);
         EXPECT_EQ(box[0].rect, (Rect{40, 36, width, ROW}));
         EXPECT_FLOAT_EQ(box[0].radius, 0);
@@ -184,7 +201,7 @@ TEST(CaretAndPreedit, TheCompositionReplacesTheBarOnItsOwnBoxWithAnUnderline) {
         EXPECT_FLOAT_EQ(p.glyph("a")->rect.x, 40);
         EXPECT_FLOAT_EQ(p.glyph("中")->rect.x, 40 + COL + COL / 2);
         EXPECT_FLOAT_EQ(p.glyph("\u0301")->rect.x, 40 + 3 * COL);
-        EXPECT_EQ(p.glyph("a")->color, p.color(12));
+        EXPECT_EQ(p.glyph("a")->color, p.color(ThemeSlot::Text));
     }
 }
 
@@ -241,7 +258,7 @@ TEST(LinePainter, ALineCutAtTenThousandCharsGetsTheNoteFourPixelsAfterThem) {
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].text, i18n::format_message_current("editor-line-truncated"));
         EXPECT_FLOAT_EQ(notes[0].rect.x, TEXT_LEFT + 10000 * COL + 4);
-        EXPECT_EQ(notes[0].color, f.color(14));
+        EXPECT_EQ(notes[0].color, f.color(ThemeSlot::TextDim));
         EXPECT_FLOAT_EQ(notes[0].rect.y, f.baseline(0));
     }
 }
@@ -251,7 +268,7 @@ TEST(LinePainter, GuidesStandEveryIndentStepAndBlankLinesKeepThoseAbove) {
     for (uint64_t line = 0; line < 4; ++line)
         f.paint(line);
     std::vector<Rect> guides;
-    for (const CanvasOp& op : f.fills(35))
+    for (const CanvasOp& op : f.fills(ThemeSlot::IndentGuide))
         guides.push_back(op.rect);
     // Six columns at indent size 4: columns 0 and 4, on the indented line
     // and on the two blank lines below it; none on "y".
@@ -268,10 +285,10 @@ TEST(LinePainter, TheActiveGuideTakesItsOwnColourOnItsLinesOnly) {
     f.view.active_guide = ActiveGuide{0, 1, 2};
     for (uint64_t line = 0; line < 3; ++line)
         f.paint(line);
-    std::vector<CanvasOp> active = f.fills(36);
+    std::vector<CanvasOp> active = f.fills(ThemeSlot::IndentGuideActive);
     ASSERT_EQ(active.size(), 1u);
     EXPECT_EQ(active[0].rect, (Rect{TEXT_LEFT, ROW, 1, ROW}));
-    EXPECT_EQ(f.fills(35).size(), 2u);
+    EXPECT_EQ(f.fills(ThemeSlot::IndentGuide).size(), 2u);
 }
 
 TEST(LinePainter, AMatchAcrossAWrapBreakGetsOneBoxPerRow) {
@@ -285,12 +302,12 @@ TEST(LinePainter, AMatchAcrossAWrapBreakGetsOneBoxPerRow) {
     f.view.find_matches = matches;
     f.view.current_match = matches[0];
     f.paint(0);
-    std::vector<CanvasOp> boxes = f.fills(38);
+    std::vector<CanvasOp> boxes = f.fills(ThemeSlot::MatchCurrent);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rect, (Rect{TEXT_LEFT + float(b - 2) * COL, 1, 2 * COL, ROW - 2}));
     EXPECT_EQ(boxes[1].rect, (Rect{TEXT_LEFT + float(wrap.indent) * COL, ROW + 1, 2 * COL, ROW - 2}));
     EXPECT_FLOAT_EQ(boxes[0].radius, 3);
-    EXPECT_TRUE(f.fills(37).empty());
+    EXPECT_TRUE(f.fills(ThemeSlot::MatchHighlight).empty());
 }
 
 TEST(LinePainter, AZeroWidthMatchIsStillTwoPixelsWide) {
@@ -301,7 +318,7 @@ TEST(LinePainter, AZeroWidthMatchIsStillTwoPixelsWide) {
     f.view.find_matches = matches;
     f.paint(0);
     f.paint(1);
-    std::vector<CanvasOp> boxes = f.fills(37);
+    std::vector<CanvasOp> boxes = f.fills(ThemeSlot::MatchHighlight);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rect, (Rect{TEXT_LEFT + COL, 1, 2, ROW - 2}));
     EXPECT_EQ(boxes[1].rect, (Rect{TEXT_LEFT, ROW + 1, 2, ROW - 2}));
@@ -329,7 +346,7 @@ TEST(LinePainter, WholeWordOccurrencesNeedNonWordNeighbours) {
         f.view.word_highlight = {c.mode, U"ab", c.whole_word, 3, 5};
         f.paint(0);
         std::vector<float> columns;
-        for (const CanvasOp& op : f.fills(40)) {
+        for (const CanvasOp& op : f.fills(ThemeSlot::WordHighlight)) {
             columns.push_back((op.rect.x - TEXT_LEFT) / COL);
             EXPECT_FLOAT_EQ(op.rect.width, 2 * COL);
         }
@@ -341,12 +358,12 @@ TEST(LinePainter, EachLinePaintsOnlyItsOwnBracket) {
     LineFixture f("f(\n)");
     f.view.bracket_pair = BracketPair{1, 3};
     f.paint(0);
-    std::vector<CanvasOp> first = f.fills(39);
+    std::vector<CanvasOp> first = f.fills(ThemeSlot::BracketMatch);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].rect, (Rect{TEXT_LEFT + COL, 1, COL, ROW - 2}));
     f.ops.clear();
     f.paint(1);
-    std::vector<CanvasOp> second = f.fills(39);
+    std::vector<CanvasOp> second = f.fills(ThemeSlot::BracketMatch);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].rect, (Rect{TEXT_LEFT, ROW + 1, COL, ROW - 2}));
 }
@@ -359,7 +376,8 @@ TEST(LinePainter, AFoldedLineShowsItsPlaceholderOneColumnAfterItsText) {
         if (hovered) f.view.hover = {PointerTargetKind::FoldPlaceholder, 0};
         f.paint(0);
         const Rect box{TEXT_LEFT + 10 * COL, 3, 22, ROW - 6};
-        std::vector<CanvasOp> boxes = f.fills(23), hover = f.fills(21), dots = f.fills(13);
+        std::vector<CanvasOp> boxes = f.fills(ThemeSlot::PressedFill), hover = f.fills(ThemeSlot::HoverFill),
+                              dots = f.fills(ThemeSlot::TextSecondary);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rect, box);
         EXPECT_FLOAT_EQ(boxes[0].radius, 4);
@@ -373,7 +391,7 @@ TEST(LinePainter, AFoldedLineShowsItsPlaceholderOneColumnAfterItsText) {
         // The line after the hidden ones has none.
         f.ops.clear();
         f.paint(2);
-        EXPECT_TRUE(f.fills(23).empty());
+        EXPECT_TRUE(f.fills(ThemeSlot::PressedFill).empty());
     }
 }
 
@@ -397,7 +415,9 @@ TEST(LinePainter, TableLinesColourTheirCellsAndDimTheSeparatorsBetweenThem) {
     ASSERT_EQ(glyphs.size(), 7u);
     // The quoted comma belongs to cell 0; the one after the quote ends it
     // and cell 1 starts at the layout's column 7.
-    const size_t colors[] = {83, 83, 83, 83, 83, 14, 84};
+    const ThemeSlot colors[] = {ThemeSlot::TokenFirst,  ThemeSlot::TokenFirst, ThemeSlot::TokenFirst,
+                                ThemeSlot::TokenFirst,  ThemeSlot::TokenFirst, ThemeSlot::TextDim,
+                                ThemeSlot::TokenKeyword};
     const float columns[] = {0, 1, 2, 3, 4, 5, 7};
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(glyphs[i].color, f.color(colors[i])) << i;
@@ -412,7 +432,7 @@ TEST(LinePainter, CaretsOfEveryCursorAndTheCompositionAtThePrimaryOne) {
     f.view.primary_line = 0;
     f.view.primary_column = 2;
     f.paint(0);
-    std::vector<CanvasOp> bars = f.fills(34);
+    std::vector<CanvasOp> bars = f.fills(ThemeSlot::Cursor);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_FLOAT_EQ(bars[0].rect.x, TEXT_LEFT + 2 * COL);
     EXPECT_FLOAT_EQ(bars[1].rect.x, TEXT_LEFT + 7 * COL);
@@ -423,8 +443,8 @@ TEST(LinePainter, CaretsOfEveryCursorAndTheCompositionAtThePrimaryOne) {
     f.view.caret_blink_on = false;
     f.view.preedit = "xy";
     f.paint(0);
-    EXPECT_TRUE(f.fills(34).empty());
-    EXPECT_EQ(f.fills(2).size(), 1u);
+    EXPECT_TRUE(f.fills(ThemeSlot::Cursor).empty());
+    EXPECT_EQ(f.fills(ThemeSlot::EditorBackground).size(), 1u);
     EXPECT_EQ(f.scratch.ime_rect, (Rect{TEXT_LEFT + 4 * COL, 0, 2, ROW}));
 }
 
@@ -452,7 +472,7 @@ TEST(LinePainter, AFoldBandClipsTheLinesInItAndRaisesThoseAfterIt) {
     EXPECT_EQ(f.canvas->clip, canvas_clip);
     f.ops.clear();
     f.paint(2);
-    std::vector<CanvasOp> boxes = f.fills(37);
+    std::vector<CanvasOp> boxes = f.fills(ThemeSlot::MatchHighlight);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_FLOAT_EQ(boxes[0].rect.y, 2 * ROW - 6 + 1);
 }

@@ -3,6 +3,7 @@
 // pending anchors, the scrollbar, and the caret marks.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/caret.h"
 #include "zand-app/preview/paint/markdown_painter.h"
 #include "zand-app/preview/preview_panes.h"
@@ -26,9 +27,6 @@ using render::CanvasOp;
 using render::Rect;
 
 namespace {
-
-constexpr size_t COLOR_CARET = 34;
-constexpr size_t COLOR_THUMB = 41;
 
 struct Painter : test::LoggedCanvasWindow {
     render::Theme theme = *app.theme;
@@ -85,10 +83,10 @@ struct Painter : test::LoggedCanvasWindow {
         const editor::Selection caret{c, c};
         doc().set_selections(std::span(&caret, 1), 0);
     }
-    std::vector<const CanvasOp*> fills_in(size_t slot) {
+    std::vector<const CanvasOp*> fills_in(ThemeSlot slot) {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[slot]) out.push_back(&op);
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(slot)) out.push_back(&op);
         return out;
     }
 };
@@ -139,11 +137,11 @@ TEST(PreviewPainter, RelaysOnlyWhatChanged) {
     p.paint(narrower);
     EXPECT_EQ(p.relaid(before), p.all_blocks());
     before = p.blocks();
-    p.theme.colors[12].r += 0.01f;
+    p.theme.color(ThemeSlot::Text).r += 0.01f;
     p.paint(narrower);
     EXPECT_EQ(p.relaid(before), p.all_blocks());
     before = p.blocks();
-    p.theme.colors[2].g += 0.01f;
+    p.theme.color(ThemeSlot::EditorBackground).g += 0.01f;
     p.paint(narrower);
     EXPECT_EQ(p.relaid(before), p.all_blocks());
     before = p.blocks();
@@ -187,7 +185,7 @@ TEST(PreviewPainter, ScrollbarOnlyForContentTallerThanThePane) {
     const Rect pane = preview_rect(p.app);
     p.md().scroll[p.doc().id] = 500;
     p.paint(pane);
-    EXPECT_TRUE(p.fills_in(COLOR_THUMB).empty());
+    EXPECT_TRUE(p.fills_in(ThemeSlot::ScrollbarThumb).empty());
     EXPECT_EQ(p.md().scroll[p.doc().id], 500); // painted as 0, kept as it was
 
     Painter q;
@@ -198,7 +196,7 @@ TEST(PreviewPainter, ScrollbarOnlyForContentTallerThanThePane) {
     EXPECT_EQ(height, q.md().layout->content_height + 64);
     q.md().set_scroll(height - pane.height); // at the bottom
     q.paint(pane);
-    auto thumbs = q.fills_in(COLOR_THUMB);
+    auto thumbs = q.fills_in(ThemeSlot::ScrollbarThumb);
     ASSERT_EQ(thumbs.size(), 1u);
     const float th = std::max(24.0f, pane.height * pane.height / height);
     EXPECT_FLOAT_EQ(thumbs[0]->rect.x, pane.x + pane.width - 7);
@@ -298,7 +296,7 @@ TEST(PreviewPainter, SlideIsCapturedOnlyWhileTheFocusedLayoutKeepsItsKey) {
     // A theme change relays without capturing: the new layout shows at once.
     p.md().relayout_animation.reset();
     p.caret_at("para 1", 1);
-    p.theme.colors[12].b += 0.01f;
+    p.theme.color(ThemeSlot::Text).b += 0.01f;
     p.paint();
     EXPECT_FALSE(p.md().relayout_animation);
 }
@@ -327,7 +325,7 @@ TEST(PreviewCaret, SlidesWithItsBlockAndGivesWayToTheComposition) {
     p.app.caret_visible = true;
     p.paint();
     ASSERT_EQ(p.md().reveal_document, p.doc().id);
-    auto bars = p.fills_in(COLOR_CARET);
+    auto bars = p.fills_in(ThemeSlot::Cursor);
     ASSERT_EQ(bars.size(), 1u);
     const Rect bar = bars[0]->rect;
     ASSERT_TRUE(p.app.frame.ime_area);
@@ -349,7 +347,7 @@ TEST(PreviewCaret, SlidesWithItsBlockAndGivesWayToTheComposition) {
     // Composing hides the bar and puts the candidate window after the text.
     p.app.input_state.preedit_editor = "ab";
     p.paint();
-    EXPECT_TRUE(p.fills_in(COLOR_CARET).empty());
+    EXPECT_TRUE(p.fills_in(ThemeSlot::Cursor).empty());
     ASSERT_TRUE(p.app.frame.ime_area);
     EXPECT_GT(p.app.frame.ime_area->x, bar.x + 1);
 }

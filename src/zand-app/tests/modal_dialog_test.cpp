@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/state/git_form_target.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-render/font_set.h"
@@ -47,7 +48,7 @@ struct Form : test::LoggedCanvasWindow {
         draw_modal_dialog(app, *canvas, l);
         return l;
     }
-    const Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const Color& slot(ThemeSlot n) const { return app.theme->color(n); }
     std::vector<CanvasOp> texts() const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
@@ -65,7 +66,7 @@ struct Form : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Text && op.text == t) return &op;
         return nullptr;
     }
-    size_t strokes_in(size_t n) const {
+    size_t strokes_in(ThemeSlot n) const {
         return size_t(std::count_if(ops.begin(), ops.end(), [&](const CanvasOp& op) {
             return op.kind == CanvasOp::Kind::Stroke && op.color == slot(n);
         }));
@@ -222,7 +223,7 @@ TEST(ModalDialog, RowsCaptionsAndCheckBoxesByKind) {
     const CanvasOp* patterns = worktree.text(".env, node_modules");
     ASSERT_TRUE(label && patterns);
     EXPECT_EQ(patterns->rect.x, label->rect.x + label->rect.width + 8);
-    EXPECT_EQ(patterns->color, worktree.slot(14));
+    EXPECT_EQ(patterns->color, worktree.slot(ThemeSlot::TextDim));
     // Captions end at their cells' right edge.
     const CanvasOp* caption = worktree.text("Location");
     ASSERT_TRUE(caption);
@@ -245,10 +246,11 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
         const GitFormLayout l = f.paint();
         const CanvasOp* creating = f.text("Creating…");
         ASSERT_TRUE(creating);
-        EXPECT_EQ(creating->color, f.slot(14));
+        EXPECT_EQ(creating->color, f.slot(ThemeSlot::TextDim));
         EXPECT_FALSE(f.text("Create"));
         const bool disabled_fill = std::any_of(f.ops.begin(), f.ops.end(), [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Fill && op.rect == l.create && op.color == f.slot(21);
+            return op.kind == CanvasOp::Kind::Fill && op.rect == l.create &&
+                   op.color == f.slot(ThemeSlot::HoverFill);
         });
         EXPECT_TRUE(disabled_fill);
     }
@@ -258,12 +260,15 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
         const char* what;
         std::optional<std::string> chosen;
         std::string name;
-        std::vector<std::pair<std::string, size_t>> shown; // text, theme colour
+        std::vector<std::pair<std::string, ThemeSlot>> shown; // text, theme colour
     };
     const Location locations[] = {
-        {"no location yet", std::nullopt, "topic", {{"—", 14}}},
-        {"a location and a name", "/srv/wt", "topic", {{"/srv/wt/topic", 13}}},
-        {"a location, no name yet", "/srv/wt", "  ", {{"/srv/wt/", 13}, {"branch-name", 14}}},
+        {"no location yet", std::nullopt, "topic", {{"—", ThemeSlot::TextDim}}},
+        {"a location and a name", "/srv/wt", "topic", {{"/srv/wt/topic", ThemeSlot::TextSecondary}}},
+        {"a location, no name yet",
+         "/srv/wt",
+         "  ",
+         {{"/srv/wt/", ThemeSlot::TextSecondary}, {"branch-name", ThemeSlot::TextDim}}},
     };
     for (const Location& c : locations) {
         Form f;
@@ -286,7 +291,7 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
         const GitFormLayout l = f.paint();
         const CanvasOp* line = f.text("fatal: bad name");
         ASSERT_TRUE(line);
-        EXPECT_EQ(line->color, f.slot(18));
+        EXPECT_EQ(line->color, f.slot(ThemeSlot::Error));
         EXPECT_EQ(line->rect.x, l.dialog.x + 24);
         EXPECT_EQ(line->rect.y,
                   ui_text_baseline(f.app, l.cancel.y + l.cancel.height / 2, f.app.fonts.ui_font_size_small));
@@ -300,7 +305,7 @@ TEST(ModalDialog, CreateButtonLocationRowAndErrorLine) {
         f.paint();
         std::vector<CanvasOp> lines;
         for (const CanvasOp& op : f.texts())
-            if (op.color == f.slot(18)) lines.push_back(op);
+            if (op.color == f.slot(ThemeSlot::Error)) lines.push_back(op);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(error.rfind(lines[0].text, 0), 0u) << "the first line is the text's start";
         EXPECT_EQ(lines[0].text.find("…"), std::string::npos);
@@ -331,6 +336,6 @@ TEST(ModalDialog, FocusRingOnlyAroundShownElements) {
         f.form().focused = c.focused;
         f.form().checkout_after_create = false; // a checked box fills in the accent
         f.paint();
-        EXPECT_EQ(f.strokes_in(16), c.ring_strokes) << c.what;
+        EXPECT_EQ(f.strokes_in(ThemeSlot::Accent), c.ring_strokes) << c.what;
     }
 }

@@ -2,6 +2,7 @@
 // read back from the canvas's operation log and what it records.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 
@@ -32,15 +33,15 @@ struct Notice : test::LoggedCanvasWindow {
         ops.clear();
         app.draw_notices(*canvas);
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
-    const CanvasOp* text_in(size_t colour) const {
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
+    const CanvasOp* text_in(ThemeSlot colour) const {
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Text && op.color == slot(colour)) return &op;
         return nullptr;
     }
     bool hover_fill() const {
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == slot(21)) return true;
+            if (op.kind == CanvasOp::Kind::Fill && op.color == slot(ThemeSlot::HoverFill)) return true;
         return false;
     }
     Animation started(std::chrono::milliseconds duration) { return {shell::monotonic_now(), duration}; }
@@ -88,7 +89,7 @@ TEST(NoticeBox, BoxMessageAndButton) {
         }
         EXPECT_EQ(n.app.notices.painted, std::vector<uint64_t>{7});
         EXPECT_EQ(layout.has_button, c.action);
-        const CanvasOp* label = n.text_in(16);
+        const CanvasOp* label = n.text_in(ThemeSlot::Accent);
         EXPECT_EQ(label != nullptr, c.action);
         if (c.action) {
             EXPECT_EQ(layout.button, (Rect{box.x + box.width - 89, box.y + 6, 81, 24}));
@@ -96,7 +97,7 @@ TEST(NoticeBox, BoxMessageAndButton) {
             EXPECT_EQ(label->rect.x, layout.button.x + 8);
         }
         if (c.area_width < 86 + 89) continue; // no room for the message
-        const CanvasOp* message = n.text_in(12);
+        const CanvasOp* message = n.text_in(ThemeSlot::Text);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->clip, box) << "the text stays inside its box";
         EXPECT_EQ(message->rect.x, box.x + 34);
@@ -125,7 +126,7 @@ TEST(NoticeBox, ShowAnimationAndFadingCopy) {
         n.paint();
         ASSERT_TRUE(n.app.bars.notice);
         EXPECT_FLOAT_EQ(n.app.bars.notice->box.y, s.y);
-        const CanvasOp* message = n.text_in(12);
+        const CanvasOp* message = n.text_in(ThemeSlot::Text);
         ASSERT_NE(message, nullptr);
         EXPECT_FLOAT_EQ(message->opacity, s.opacity);
     }
@@ -136,12 +137,13 @@ TEST(NoticeBox, ShowAnimationAndFadingCopy) {
     n.shell.clock->advance(55ms);
     n.paint();
     EXPECT_FALSE(n.app.bars.notice) << "the copy cannot be pressed";
-    const CanvasOp* label = n.text_in(16);
+    const CanvasOp* label = n.text_in(ThemeSlot::Accent);
     ASSERT_NE(label, nullptr);
     EXPECT_FLOAT_EQ(label->opacity, 0.75f);
     EXPECT_FALSE(n.hover_fill());
     n.app.frame.hover_target = PointerTarget{PointerTargetKind::NoticeActionButton};
     n.paint();
     EXPECT_TRUE(n.hover_fill());
-    EXPECT_EQ(n.text_in(12)->rect.y, n.text_in(16)->rect.y) << "in place, on one row";
+    EXPECT_EQ(n.text_in(ThemeSlot::Text)->rect.y, n.text_in(ThemeSlot::Accent)->rect.y)
+        << "in place, on one row";
 }

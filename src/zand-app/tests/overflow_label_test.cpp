@@ -2,6 +2,7 @@
 // advances (1 px a char at the UI size) so a name's length is its width.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-platform/testing/temp_dir.h"
 
@@ -123,12 +124,12 @@ TEST(OverflowLabel, PaintsTheRowsStateAndTheNamePastTheEdge) {
         const char* name;
         std::optional<size_t> cursor;
         Focus focus;
-        size_t fill;
+        ThemeSlot fill;
     };
     const Case cases[] = {
-        {"hovered", std::nullopt, Focus::FileTree, 21},
-        {"selected in the focused tree", 0, Focus::FileTree, 22},
-        {"selected, the tree unfocused", 0, Focus::Editor, 24},
+        {"hovered", std::nullopt, Focus::FileTree, ThemeSlot::HoverFill},
+        {"selected in the focused tree", 0, Focus::FileTree, ThemeSlot::SelectionFocused},
+        {"selected, the tree unfocused", 0, Focus::Editor, ThemeSlot::SelectionUnfocused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +144,8 @@ TEST(OverflowLabel, PaintsTheRowsStateAndTheNamePastTheEdge) {
         const Rect label{200, 81, 38, 22};
         const Rect clip{200, ROW_Y, 38, 200};
         ASSERT_GE(t.ops.size(), 3u);
-        EXPECT_EQ(t.ops[0].color, t.app.theme->colors[1]);
-        EXPECT_EQ(t.ops[1].color, t.app.theme->colors[c.fill]);
+        EXPECT_EQ(t.ops[0].color, t.app.theme->color(ThemeSlot::PanelBackground));
+        EXPECT_EQ(t.ops[1].color, t.app.theme->color(c.fill));
         for (size_t i : {0, 1}) {
             EXPECT_EQ(t.ops[i].rect, label);
             EXPECT_EQ(t.ops[i].clip, clip);
@@ -155,7 +156,7 @@ TEST(OverflowLabel, PaintsTheRowsStateAndTheNamePastTheEdge) {
         // Where the row draws it, only its end visible.
         EXPECT_EQ(name.rect.x, 48);
         EXPECT_EQ(name.clip, clip);
-        EXPECT_EQ(name.color, t.app.theme->colors[12]);
+        EXPECT_EQ(name.color, t.app.theme->color(ThemeSlot::Text));
     }
 }
 

@@ -3,6 +3,7 @@
 // find, occurrence and bookmark marks, the caret mark; and the scrollbar
 // fade on a clock the tests set.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/kit/fade.h"
 #include "zand-app/editor/paint/overview_ruler.h"
@@ -40,8 +41,8 @@ editor::Document doc_of(const std::string& text) {
 struct Ruler : test::LoggedCanvasWindow {
     Ruler() : LoggedCanvasWindow(700, 600, 10) {}
 
-    const render::Color& color(size_t slot) const { return app.theme->colors[slot]; }
-    std::vector<CanvasOp> fills_in(size_t slot) const {
+    const render::Color& color(ThemeSlot slot) const { return app.theme->color(slot); }
+    std::vector<CanvasOp> fills_in(ThemeSlot slot) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == color(slot)) out.push_back(op);
@@ -49,7 +50,7 @@ struct Ruler : test::LoggedCanvasWindow {
     }
     void marks(const editor::Document& doc, std::vector<uint64_t> lines) {
         ops.clear();
-        draw_overview_marks(*canvas, doc.rows(), lines, color(16),
+        draw_overview_marks(*canvas, doc.rows(), lines, color(ThemeSlot::Accent),
                             overview_track(PANE, doc.visual_row_count()), PANE);
     }
 };
@@ -134,17 +135,17 @@ TEST(OverviewRuler, ChangeMarksByKindWithDeletionsCentredAndHoverWider) {
     ASSERT_EQ(r.ops.size(), 4u);
 
     const CanvasOp& added = r.ops[0];
-    EXPECT_EQ(added.color, r.color(58));
+    EXPECT_EQ(added.color, r.color(ThemeSlot::AddedMark));
     EXPECT_EQ(added.rect,
               (Rect{R - 11, std::round(row_y(3, 100)), 3, std::round(row_y(6, 100) - row_y(3, 100))}));
     EXPECT_EQ(added.radius, 0);
 
     const CanvasOp& deleted = r.ops[1];
-    EXPECT_EQ(deleted.color, r.color(62));
+    EXPECT_EQ(deleted.color, r.color(ThemeSlot::DeletedMark));
     EXPECT_EQ(deleted.rect, (Rect{R - 11, std::round(row_y(13, 100) - 2), 3, 4}));
 
     const CanvasOp& changed = r.ops[2]; // the hovered one
-    EXPECT_EQ(changed.color, r.color(54));
+    EXPECT_EQ(changed.color, r.color(ThemeSlot::ModifiedMark));
     EXPECT_EQ(changed.rect.x, R - 12);
     EXPECT_EQ(changed.rect.width, 4);
     EXPECT_EQ(changed.rect.height, std::round(std::max(row_y(42, 100) - row_y(40, 100), 4.0f)));
@@ -172,19 +173,19 @@ TEST(OverviewRuler, FindMarksReplaceOccurrenceMarksAndBookmarksFollow) {
     OverviewRulerInput input{PANE, {}, {}, false, find_lines};
 
     draw_overview_ruler_marks(r.app, *r.canvas, doc, input, cache);
-    EXPECT_EQ(r.fills_in(42).size(), 3u); // lines 0, 2 and 5, apart on a 7-row track
-    EXPECT_TRUE(r.fills_in(38).empty());
-    EXPECT_EQ(r.fills_in(16).size(), 1u);
+    EXPECT_EQ(r.fills_in(ThemeSlot::OccurrenceMark).size(), 3u); // lines 0, 2 and 5, apart on a 7-row track
+    EXPECT_TRUE(r.fills_in(ThemeSlot::MatchCurrent).empty());
+    EXPECT_EQ(r.fills_in(ThemeSlot::Accent).size(), 1u);
     // Bookmarks are painted last.
-    EXPECT_EQ(r.ops.back().color, r.color(16));
+    EXPECT_EQ(r.ops.back().color, r.color(ThemeSlot::Accent));
 
     r.ops.clear();
     input.find_bar_open = true;
     draw_overview_ruler_marks(r.app, *r.canvas, doc, input, cache);
-    EXPECT_TRUE(r.fills_in(42).empty());
-    ASSERT_EQ(r.fills_in(38).size(), 1u);
-    EXPECT_EQ(r.fills_in(38)[0].rect.y, std::round(row_y(1, 7)));
-    EXPECT_EQ(r.fills_in(16).size(), 1u);
+    EXPECT_TRUE(r.fills_in(ThemeSlot::OccurrenceMark).empty());
+    ASSERT_EQ(r.fills_in(ThemeSlot::MatchCurrent).size(), 1u);
+    EXPECT_EQ(r.fills_in(ThemeSlot::MatchCurrent)[0].rect.y, std::round(row_y(1, 7)));
+    EXPECT_EQ(r.fills_in(ThemeSlot::Accent).size(), 1u);
 }
 
 TEST(OverviewRuler, WhichSelectionsGetOccurrenceMarks) {
@@ -272,7 +273,7 @@ TEST(OverviewRuler, CaretMarkFadesWithTheScrollbar) {
         ASSERT_EQ(r.ops.size(), 1u);
         EXPECT_EQ(r.ops[0].rect, (Rect{R - 11, std::round(middle - 1), 8.5f, 2}));
         EXPECT_EQ(r.ops[0].radius, 1);
-        render::Color expected = r.color(43);
+        render::Color expected = r.color(ThemeSlot::CaretMark);
         expected.a *= opacity;
         EXPECT_EQ(r.ops[0].color, expected);
     }
@@ -303,7 +304,7 @@ TEST(OverviewRuler, TheCaretMarkShowsOnlyWithTheScrollbar) {
             fade.opacity = FadeValue{1, 1, std::nullopt};
         }
         draw_overview_ruler(r.app, *r.canvas, r.app.documents.documents[0], input, cache);
-        EXPECT_EQ(r.fills_in(43).size(), bar ? 1u : 0u) << lines;
+        EXPECT_EQ(r.fills_in(ThemeSlot::CaretMark).size(), bar ? 1u : 0u) << lines;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/places_popup.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-navigation/places.h"
@@ -54,10 +55,10 @@ struct Popup : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Text && op.text == t) return &op;
         return nullptr;
     }
-    std::vector<const CanvasOp*> fills(size_t slot) const {
+    std::vector<const CanvasOp*> fills(ThemeSlot slot) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[slot]) out.push_back(&op);
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(slot)) out.push_back(&op);
         return out;
     }
 };
@@ -79,8 +80,8 @@ TEST(PlacesPopupPaint, QueryChipAndCaretOnlyWithAQuery) {
     // Without a query: the plain total, no chip, no caret, no input area.
     EXPECT_FALSE(p.paint({X, Y, 500, 300}));
     EXPECT_TRUE(p.text("3 usages"));
-    EXPECT_TRUE(p.fills(23).empty());
-    EXPECT_TRUE(p.fills(34).empty());
+    EXPECT_TRUE(p.fills(ThemeSlot::PressedFill).empty());
+    EXPECT_TRUE(p.fills(ThemeSlot::Cursor).empty());
 
     (void)p.app.quick_open.query.set_text("ar");
     const std::optional<ImeArea> caret = p.paint({X, Y, 500, 300});
@@ -90,13 +91,13 @@ TEST(PlacesPopupPaint, QueryChipAndCaretOnlyWithAQuery) {
     EXPECT_FLOAT_EQ(caret->x, query->rect.x + 10 + 1);
     EXPECT_EQ(caret->y, Y + 11);
     EXPECT_EQ(caret->height, 36 - 22);
-    EXPECT_EQ(p.fills(23).size(), 1u) << "the chip";
-    EXPECT_EQ(p.fills(34).size(), 1u) << "the caret in its visible phase";
+    EXPECT_EQ(p.fills(ThemeSlot::PressedFill).size(), 1u) << "the chip";
+    EXPECT_EQ(p.fills(ThemeSlot::Cursor).size(), 1u) << "the caret in its visible phase";
     EXPECT_TRUE(p.text("3 / 3 usages"));
 
     // Blinked off: not painted, still reported; focus elsewhere: not reported.
     EXPECT_TRUE(p.paint({X, Y, 500, 300}, std::nullopt, false));
-    EXPECT_TRUE(p.fills(34).empty());
+    EXPECT_TRUE(p.fills(ThemeSlot::Cursor).empty());
     p.app.focus = Focus::Editor;
     EXPECT_FALSE(p.paint({X, Y, 500, 300}, std::nullopt, false));
 }
@@ -170,7 +171,7 @@ TEST(PlacesPopupPaint, PreviewSkipsToItsFirstMatch) {
     p.places(PlaceKind::Usages, items);
     p.paint({X, Y, width, 300});
 
-    const std::vector<const CanvasOp*> boxes = p.fills(37);
+    const std::vector<const CanvasOp*> boxes = p.fills(ThemeSlot::MatchHighlight);
     ASSERT_EQ(boxes.size(), 2u);
     // 19 chars skipped, "…" in column 0, the match on columns 32..36: it
     // ends 3 columns before the edge.
@@ -203,8 +204,8 @@ TEST(PlacesPopupPaint, LowPopupsLoseListThenFooterRoom) {
         p.app.quick_open.selected = 1;
         p.paint({X, Y, 500, c.height});
         EXPECT_TRUE(p.text("3 usages")) << "the header always";
-        EXPECT_EQ(p.fills(3).size(), 1u) << "the background";
-        const std::vector<const CanvasOp*> dividers = p.fills(27);
+        EXPECT_EQ(p.fills(ThemeSlot::PopupBackground).size(), 1u) << "the background";
+        const std::vector<const CanvasOp*> dividers = p.fills(ThemeSlot::Separator);
         EXPECT_EQ(dividers.size(), size_t(c.list) + size_t(c.footer > 0));
         if (c.list) {
             EXPECT_EQ(dividers[0]->rect.y, Y + 36);
@@ -230,8 +231,8 @@ TEST(PlacesPopupPaint, HoverColourOnlyOffTheSelectedRow) {
         p.places(PlaceKind::Usages, three_usages());
         p.app.quick_open.selected = c.selected;
         p.paint({X, Y, 500, 300}, c.hovered);
-        const std::vector<const CanvasOp*> hover = p.fills(21);
-        const std::vector<const CanvasOp*> selected = p.fills(22);
+        const std::vector<const CanvasOp*> hover = p.fills(ThemeSlot::HoverFill);
+        const std::vector<const CanvasOp*> selected = p.fills(ThemeSlot::SelectionFocused);
         ASSERT_EQ(hover.size(), c.hover_fills);
         ASSERT_EQ(selected.size(), 1u);
         EXPECT_EQ(selected[0]->rect.y, Y + 42 + 24 * float(c.selected) + 1);
@@ -254,7 +255,7 @@ TEST(PlacesPopupPaint, ScrolledRowsAndStaleIndexes) {
     // A 24 px list: half of row 39 and half of row 40, which is no item.
     EXPECT_TRUE(p.text("40"));
     EXPECT_FALSE(p.text("39"));
-    EXPECT_TRUE(p.fills(22).empty()) << "a stale selected row gets no highlight";
+    EXPECT_TRUE(p.fills(ThemeSlot::SelectionFocused).empty()) << "a stale selected row gets no highlight";
     EXPECT_FALSE(std::any_of(p.ops.begin(), p.ops.end(), [](const CanvasOp& op) {
         return op.text.starts_with("geom.c:");
     })) << "nor footer text";

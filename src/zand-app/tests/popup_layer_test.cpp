@@ -3,6 +3,7 @@
 // 10 (4.5 at the small size 9).
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ struct Menu : test::LoggedCanvasWindow {
             if (op.kind == CanvasOp::Kind::Text && op.text.starts_with(starting)) return &op;
         return nullptr;
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
 };
 
 MenuItem action(std::string label) {
@@ -218,11 +219,11 @@ TEST(PopupLayer, EntriesPaintLabelsIconsAndHighlight) {
     const Rect row = m.level(0).item_rects[1];
     ASSERT_NE(m.text("Cut"), nullptr);
     EXPECT_EQ(m.text("Cut")->rect.x, 100 + 24);
-    EXPECT_EQ(m.text("Cut")->color, m.slot(12));
-    EXPECT_EQ(m.text("Paste")->color, m.slot(15));
+    EXPECT_EQ(m.text("Cut")->color, m.slot(ThemeSlot::Text));
+    EXPECT_EQ(m.text("Paste")->color, m.slot(ThemeSlot::TextOnAccent));
     bool highlighted = false;
     for (const CanvasOp& op : m.ops)
-        highlighted |= op.kind == CanvasOp::Kind::Fill && op.color == m.slot(17) &&
+        highlighted |= op.kind == CanvasOp::Kind::Fill && op.color == m.slot(ThemeSlot::AccentStrong) &&
                        op.rect == Rect{row.x + 4, row.y + 1, row.width - 8, row.height - 2};
     EXPECT_TRUE(highlighted);
 
@@ -231,11 +232,11 @@ TEST(PopupLayer, EntriesPaintLabelsIconsAndHighlight) {
     m.open({level_of({action("Cut"), icon, shortcut})});
     m.paint();
     EXPECT_EQ(m.text("Cut")->rect.x, 100 + 46);
-    EXPECT_EQ(m.text("Cut")->color, m.slot(12));
+    EXPECT_EQ(m.text("Cut")->color, m.slot(ThemeSlot::Text));
     const CanvasOp* keys = m.text("Ctrl+K");
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(keys->rect.x + keys->rect.width, 100 + 420 - 12);
-    EXPECT_EQ(keys->color, m.slot(14));
+    EXPECT_EQ(keys->color, m.slot(ThemeSlot::TextDim));
     const CanvasOp* label = m.text("aaa");
     ASSERT_NE(label, nullptr);
     EXPECT_NE(label->text.find("\u2026"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "preview_paint_fixture.h"
 #include "preview_window_fixture.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/blocks.h"
 #include "zand-app/kit/themes.h"
 #include "zand-platform/rope.h"
@@ -88,7 +89,7 @@ struct BlockPaint : ::testing::Test {
             if (op.kind == CanvasOp::Kind::Fill) out.push_back(op);
         return out;
     }
-    const Color& slot(size_t i) const { return paint.theme.colors[i]; }
+    const Color& slot(ThemeSlot i) const { return paint.theme.color(i); }
 };
 
 TEST_F(BlockPaint, FindsBlocksByTopAndStopsBelowThePane) {
@@ -240,11 +241,12 @@ TEST_F(BlockPaint, TaskBoxesRecordTheirSourceOffset) {
     EXPECT_EQ((Rect{regions[0].x, regions[0].y, regions[0].width, regions[0].height}), (Rect{12, 2, 16, 16}));
     // The checked box is filled with the accent and ticked; the open one is
     // an outline around the pane colour.
-    EXPECT_EQ(paint.fills_of(slot(THEME_ACCENT)).size(), 1u);
-    EXPECT_EQ(paint.fills_of(slot(THEME_EDITOR_BACKGROUND)).size(), 1u);
+    EXPECT_EQ(paint.fills_of(slot(ThemeSlot::Accent)).size(), 1u);
+    EXPECT_EQ(paint.fills_of(slot(ThemeSlot::EditorBackground)).size(), 1u);
     size_t ticks = 0;
     for (const CanvasOp& op : paint.ops)
-        if (op.kind == CanvasOp::Kind::Stroke && op.color == slot(15)) ticks += op.shapes.size();
+        if (op.kind == CanvasOp::Kind::Stroke && op.color == slot(ThemeSlot::TextOnAccent))
+            ticks += op.shapes.size();
     EXPECT_EQ(ticks, 2u);
 }
 
@@ -259,8 +261,8 @@ TEST_F(BlockPaint, FindMatchAcrossTwoRunsHighlightsBoth) {
     frame.highlights.matches = matches;
     frame.highlights.current = editor::FindMatch{19, 20};
     run();
-    std::vector<CanvasOp> other = paint.fills_of(slot(THEME_MATCH_HIGHLIGHT));
-    std::vector<CanvasOp> current = paint.fills_of(slot(38));
+    std::vector<CanvasOp> other = paint.fills_of(slot(ThemeSlot::MatchHighlight));
+    std::vector<CanvasOp> current = paint.fills_of(slot(ThemeSlot::MatchCurrent));
     ASSERT_EQ(other.size(), 2u);
     EXPECT_EQ(other[0].rect.x, 10 + 15); // chars 3 and 4 of the first run
     EXPECT_EQ(other[0].rect.width, 10);
@@ -288,13 +290,13 @@ TEST_F(BlockPaint, SelectionsOfThePreviewAndTheSource) {
     lights.matches = matches;
     lights.selection = std::pair<uint64_t, uint64_t>{28, 100};
     run();
-    std::vector<CanvasOp> selected = paint.fills_of(slot(32));
+    std::vector<CanvasOp> selected = paint.fills_of(slot(ThemeSlot::TextSelection));
     ASSERT_EQ(selected.size(), 2u);
     EXPECT_EQ(selected[0].rect.x, 10 + 5); // the preview's chars 1 and 2
     EXPECT_EQ(selected[0].rect.width, 10);
     EXPECT_EQ(selected[1].rect.x, 10 + 20); // source bytes 28.. are chars 4..
     EXPECT_EQ(selected[1].rect.width, 10);
-    std::vector<CanvasOp> found = paint.fills_of(slot(THEME_MATCH_HIGHLIGHT));
+    std::vector<CanvasOp> found = paint.fills_of(slot(ThemeSlot::MatchHighlight));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].rect.x, 10 + 5); // source chars 25, 26: run chars 1, 2
     EXPECT_EQ(found[0].rect.width, 10);

@@ -1,5 +1,6 @@
 #include "preview_paint_fixture.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-app/kit/themes.h"
 #include "zand-i18n/ui_language.h"
@@ -31,7 +32,7 @@ struct TableMenu : ::testing::Test {
         paint_table_menu(canvas, pane, request, pointer, paint.theme, regions);
     }
     static Rect rect_of(const PreviewRegion& r) { return {r.x, r.y, r.width, r.height}; }
-    const Color& slot(size_t i) const { return paint.theme.colors[i]; }
+    const Color& slot(ThemeSlot i) const { return paint.theme.color(i); }
     std::vector<CanvasOp> fills_of(const Color& color) const { return paint.fills_of(color); }
 };
 
@@ -51,12 +52,12 @@ TEST_F(TableMenu, EightButtonsInFourGroups) {
     }
     // The toolbar: its shadow, then its body 26 high, as wide as its
     // buttons, the padding and three separator steps.
-    std::vector<CanvasOp> body = fills_of(slot(THEME_POPUP_BACKGROUND));
+    std::vector<CanvasOp> body = fills_of(slot(ThemeSlot::PopupBackground));
     ASSERT_EQ(body.size(), 1u);
     EXPECT_EQ(body[0].rect, (Rect{30, 168, 488 + 6 + 27, 26}));
     EXPECT_EQ(body[0].clip, pane);
     ASSERT_EQ(paint.ops.front().kind, CanvasOp::Kind::Shadow);
-    EXPECT_EQ(fills_of(slot(7)).size(), 3u);
+    EXPECT_EQ(fills_of(slot(ThemeSlot::Divider)).size(), 3u);
 }
 
 TEST_F(TableMenu, SticksBelowThePanesTop) {
@@ -66,13 +67,13 @@ TEST_F(TableMenu, SticksBelowThePanesTop) {
     // 6 above the table, but never above the pane's top + 2.
     for (Case c : {Case{200, 168}, Case{84, 52}, Case{83, 52}, Case{60, 52}, Case{-500, 52}}) {
         run({1, 30, c.table_top});
-        EXPECT_EQ(fills_of(slot(THEME_POPUP_BACKGROUND)).at(0).rect.y, c.menu_top) << c.table_top;
+        EXPECT_EQ(fills_of(slot(ThemeSlot::PopupBackground)).at(0).rect.y, c.menu_top) << c.table_top;
         EXPECT_EQ(regions.at(0).y, c.menu_top + 3) << c.table_top;
     }
 }
 
 TEST_F(TableMenu, ActiveAlignmentWinsOverHover) {
-    const Color active = tinted(slot(THEME_ACCENT), 0.18f), hover = tinted(slot(THEME_TEXT), 0.08f);
+    const Color active = tinted(slot(ThemeSlot::Accent), 0.18f), hover = tinted(slot(ThemeSlot::Text), 0.08f);
     // Alignment 0: nothing active, each button its own action.
     run({0, 30, 200});
     EXPECT_TRUE(fills_of(active).empty());
@@ -83,7 +84,7 @@ TEST_F(TableMenu, ActiveAlignmentWinsOverHover) {
     run({2, 30, 200});
     ASSERT_EQ(fills_of(active).size(), 1u);
     EXPECT_EQ(fills_of(active)[0].rect, rect_of(regions[1]));
-    EXPECT_EQ(fills_of(slot(THEME_ACCENT)).size(), 4u);
+    EXPECT_EQ(fills_of(slot(ThemeSlot::Accent)).size(), 4u);
     EXPECT_EQ(regions[0].action, table_action("left"));
     EXPECT_EQ(regions[1].action, table_action("none"));
     EXPECT_EQ(regions[2].action, table_action("right"));
@@ -108,7 +109,7 @@ TEST_F(TableMenu, ActiveAlignmentWinsOverHover) {
 
 TEST_F(TableMenu, AlignmentIconsLineUpTheirBars) {
     run({0, 30, 200});
-    std::vector<CanvasOp> bars = fills_of(slot(THEME_TEXT_SECONDARY));
+    std::vector<CanvasOp> bars = fills_of(slot(ThemeSlot::TextSecondary));
     ASSERT_EQ(bars.size(), 12u);
     for (size_t button = 0; button < 3; ++button) {
         const float cx = regions[button].x + 10;

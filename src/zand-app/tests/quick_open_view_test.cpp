@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/input/palette.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
@@ -89,7 +90,7 @@ struct Picker : test::LoggedCanvasWindow {
             if (op->rect.y > top && op->rect.y < top + 24) out.push_back(op);
         return out;
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
 };
 
 navigation::OutlineSymbol symbol(std::string name, std::optional<std::string> detail = std::nullopt) {
@@ -235,7 +236,7 @@ TEST(QuickOpenView, EmptyListsSayWhy) {
         const auto row = p.row_texts(0);
         ASSERT_EQ(row.size(), 1u);
         EXPECT_EQ(row[0]->text, c.message);
-        EXPECT_EQ(row[0]->color, p.slot(14));
+        EXPECT_EQ(row[0]->color, p.slot(ThemeSlot::TextDim));
         EXPECT_TRUE(p.shows(c.count));
     }
 }
@@ -268,7 +269,7 @@ TEST(QuickOpenView, FileRowsShowNameFolderIconAndMatches) {
                 name += op->text;
             // "ma" picks the name's first two chars, in the matched colour.
             if (op->text == "ma") {
-                EXPECT_EQ(op->color, p.slot(16));
+                EXPECT_EQ(op->color, p.slot(ThemeSlot::Accent));
             }
         }
         EXPECT_EQ(name, "main.rs");
@@ -329,7 +330,7 @@ TEST(QuickOpenView, RowsOfIdsOutsideTheirListStayEmpty) {
         EXPECT_FALSE(p.row_texts(1).empty());
         // Not even the selection's highlight.
         EXPECT_FALSE(std::any_of(p.ops.begin(), p.ops.end(), [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Fill && op.color == p.slot(23);
+            return op.kind == CanvasOp::Kind::Fill && op.color == p.slot(ThemeSlot::PressedFill);
         }));
     }
 }
@@ -432,12 +433,12 @@ TEST(QuickOpenView, PlacesListSlidesInFromItsAnchorSide) {
                 return op.kind == CanvasOp::Kind::Fill && op.color == colour && op.rect.width == width;
             });
         };
-        const auto card = fill(p.app.theme->colors[3], 500);
+        const auto card = fill(p.app.theme->color(ThemeSlot::PopupBackground), 500);
         ASSERT_NE(card, p.ops.end());
         EXPECT_FLOAT_EQ(card->rect.y, c.y);
         EXPECT_NEAR(card->opacity, c.opacity, 1e-4);
         // The pointer's row is hovered: the third row of the list.
-        const auto hovered = fill(p.app.theme->colors[21], 488);
+        const auto hovered = fill(p.app.theme->color(ThemeSlot::HoverFill), 488);
         ASSERT_NE(hovered, p.ops.end());
         EXPECT_FLOAT_EQ(hovered->rect.y, c.y + 42 + 48 + 1);
     }

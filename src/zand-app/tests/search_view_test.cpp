@@ -3,6 +3,7 @@
 // font of fixed advances (6.5 px a char in the UI font, 6 px in the small).
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/panel.h"
 #include "zand-app/sidebar/paint/sidebar.h"
@@ -104,9 +105,9 @@ struct View {
                 out.push_back(op.text);
         return out;
     }
-    bool filled(const Rect& rect, size_t role) const {
+    bool filled(const Rect& rect, ThemeSlot role) const {
         return std::any_of(ops.begin(), ops.end(), [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Fill && op.rect == rect && op.color == theme().colors[role];
+            return op.kind == CanvasOp::Kind::Fill && op.rect == rect && op.color == theme().color(role);
         });
     }
     // The colour of the first strokes that start in `rect`.
@@ -254,20 +255,20 @@ TEST(SearchView, LayoutOfTheWindowAndItsPointerTargets) {
 TEST(SearchView, ToolsWithoutResultsAreDimmedAndIgnoreHover) {
     View v;
     const SearchPanelLayout layout = v.app.search_results_layout();
-    const size_t dim = THEME_TEXT_DIM, text = THEME_TEXT;
+    const ThemeSlot dim = ThemeSlot::TextDim, text = ThemeSlot::Text;
     for (uint8_t tool : {0, 1, 2}) {
         v.app.frame.hover_target = {PointerTargetKind::SearchPanelControl, tool, 0, 0};
         v.paint();
         const Rect& r = layout.tools[tool].rect;
         SCOPED_TRACE(int(tool));
-        EXPECT_EQ(v.filled(r, THEME_HOVER_FILL), tool == 0);
-        EXPECT_EQ(v.stroke_in(r), v.theme().colors[tool == 0 ? text : dim]);
+        EXPECT_EQ(v.filled(r, ThemeSlot::HoverFill), tool == 0);
+        EXPECT_EQ(v.stroke_in(r), v.theme().color(tool == 0 ? text : dim));
     }
     v.list({{"/p/a.txt", "a.txt", {match_in("x", "x", 0)}, false}});
     v.app.frame.hover_target = {PointerTargetKind::SearchPanelControl, 1, 0, 0};
     v.paint();
-    EXPECT_TRUE(v.filled(layout.tools[1].rect, THEME_HOVER_FILL));
-    EXPECT_EQ(v.stroke_in(layout.tools[2].rect), v.theme().colors[THEME_TEXT_SECONDARY]);
+    EXPECT_TRUE(v.filled(layout.tools[1].rect, ThemeSlot::HoverFill));
+    EXPECT_EQ(v.stroke_in(layout.tools[2].rect), v.theme().color(ThemeSlot::TextSecondary));
 }
 
 TEST(SearchView, ALongLinesMatchShowsItsTailAndTheWholeMatch) {
@@ -320,7 +321,7 @@ TEST(SearchView, ReplacementPreviewExpandsGroupsAndCompilesOnce) {
     const CanvasOp* replacement = v.text("<bob>");
     const float match_end = match->rect.x + 5 * 6.5f;
     EXPECT_FLOAT_EQ(replacement->rect.x, match_end + 2);
-    render::Color red = v.theme().colors[THEME_ERROR];
+    render::Color red = v.theme().color(ThemeSlot::Error);
     red.a = 0.18f;
     EXPECT_TRUE(std::any_of(v.ops.begin(), v.ops.end(), [&](const CanvasOp& op) {
         return op.kind == CanvasOp::Kind::Fill && op.color == red && op.rect.x == match->rect.x - 1;
@@ -383,7 +384,7 @@ TEST(SearchView, FileRowsShowCountsFoldersAndTheNotUtf8Note) {
     EXPECT_EQ(v.row_texts(134), (std::vector<std::string>{"3", "a.txt", "src/lib"}));
     std::vector<std::string> second = v.row_texts(158);
     EXPECT_EQ(second, (std::vector<std::string>{"1", "b.txt", "Not UTF-8"}));
-    EXPECT_EQ(v.text("Not UTF-8")->color, v.theme().colors[THEME_ERROR]);
+    EXPECT_EQ(v.text("Not UTF-8")->color, v.theme().color(ThemeSlot::Error));
 }
 
 TEST(SearchView, AHoveredRowHidesItsNumbersAndShowsItsButtons) {
@@ -401,8 +402,8 @@ TEST(SearchView, AHoveredRowHidesItsNumbersAndShowsItsButtons) {
         EXPECT_EQ(v.text(row == 0 ? "1" : "7"), nullptr);
         EXPECT_NE(v.text(row == 0 ? "7" : "1"), nullptr);
         const float top = 166 + 24 * float(row);
-        EXPECT_TRUE(v.filled({8, top + 1, 284, 22}, THEME_HOVER_FILL));
-        EXPECT_TRUE(v.filled({271, top + 2, 20, 20}, THEME_HOVER_FILL)) << "the hovered dismiss button";
+        EXPECT_TRUE(v.filled({8, top + 1, 284, 22}, ThemeSlot::HoverFill));
+        EXPECT_TRUE(v.filled({271, top + 2, 20, 20}, ThemeSlot::HoverFill)) << "the hovered dismiss button";
         EXPECT_TRUE(v.stroke_in({249, top + 2, 20, 20})) << "the replace button";
         size_t fade = std::count_if(v.ops.begin(), v.ops.end(), [&](const CanvasOp& op) {
             return op.kind == CanvasOp::Kind::Fill && op.rect.width == 1 && op.rect.y == top + 1;
@@ -414,7 +415,7 @@ TEST(SearchView, AHoveredRowHidesItsNumbersAndShowsItsButtons) {
     v.app.search_panel.select_row(1);
     v.app.focus = Focus::SearchResults;
     v.paint();
-    EXPECT_TRUE(v.filled({8, 191, 284, 22}, THEME_SELECTION_FOCUSED));
+    EXPECT_TRUE(v.filled({8, 191, 284, 22}, ThemeSlot::SelectionFocused));
     EXPECT_EQ(v.text("7"), nullptr);
 }
 
@@ -435,7 +436,7 @@ TEST(SearchView, SummaryAndEmptyState) {
         workspace::SearchError{workspace::SearchErrorKind::Regex, "Invalid regular expression: x"};
     v.app.search_restart.search_deadline.reset();
     v.paint();
-    EXPECT_EQ(v.text("Invalid regular expression: x")->color, v.theme().colors[THEME_ERROR]);
+    EXPECT_EQ(v.text("Invalid regular expression: x")->color, v.theme().color(ThemeSlot::Error));
 }
 
 TEST(SearchView, PaintsOnlyTheVisibleRows) {

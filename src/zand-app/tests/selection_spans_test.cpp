@@ -4,6 +4,7 @@
 #include "logged_canvas.h"
 
 #include "zand-app/editor/paint/selection_spans.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,8 @@ TEST(SelectionPaint, ColourFollowsFocus) {
         draw_selection_rects(*w.canvas, w.app, rects, TEXT_CLIP, focused);
         ASSERT_EQ(w.ops.size(), 2u);
         for (const CanvasOp& op : w.ops) {
-            EXPECT_EQ(op.color, w.app.theme->colors[focused ? 32 : 33]);
+            EXPECT_EQ(op.color, w.app.theme->color(focused ? ThemeSlot::TextSelection
+                                                           : ThemeSlot::TextSelectionUnfocused));
             EXPECT_EQ(op.clip, TEXT_CLIP);
             EXPECT_EQ(op.radius, 4);
         }
@@ -258,7 +260,7 @@ TEST(SelectionPaint, CurrentLineBandSpansThePaneOnTheCaretsRow) {
     EXPECT_EQ(w.ops[1].rect, (Rect{PANE.x + 6, TEXT_CLIP.y - 5 + float(rows0) * L, PANE.width - 12, L}));
     for (const CanvasOp& op : w.ops) {
         EXPECT_EQ(op.radius, 6);
-        EXPECT_EQ(op.color, w.app.theme->colors[31]);
+        EXPECT_EQ(op.color, w.app.theme->color(ThemeSlot::CurrentLine));
         EXPECT_EQ(op.clip, PANE);
     }
     // A running fold band raises the rows from its end on.
@@ -285,7 +287,7 @@ TEST(SelectionPaint, SelectionsOfTheViewAsOneShapeEach) {
     EXPECT_EQ(w.ops[0].rect, (Rect{LEFT, TEXT_CLIP.y, w.brk(8) - LEFT, L}));
     EXPECT_EQ(w.ops[0].radius, 0);
     EXPECT_EQ(w.ops[0].clip, TEXT_CLIP);
-    EXPECT_EQ(w.ops[0].color, w.app.theme->colors[32]);
+    EXPECT_EQ(w.ops[0].color, w.app.theme->color(ThemeSlot::TextSelection));
 
     // The other selections of a current set: empty and out-of-view ones
     // paint nothing.
@@ -301,7 +303,7 @@ TEST(SelectionPaint, SelectionsOfTheViewAsOneShapeEach) {
     EXPECT_EQ(w.ops[1].rect.y, TEXT_CLIP.y + L);
     EXPECT_EQ(w.ops[2].rect, (Rect{LEFT, TEXT_CLIP.y + 2 * L, w.x(1) - LEFT, L}));
     for (const CanvasOp& op : w.ops)
-        EXPECT_EQ(op.color, w.app.theme->colors[33]);
+        EXPECT_EQ(op.color, w.app.theme->color(ThemeSlot::TextSelectionUnfocused));
 
     // A wrapped document paints one rectangle per row.
     SpanWindow wrapped("aaaa bbbb cccc dddd eeee\nxy");

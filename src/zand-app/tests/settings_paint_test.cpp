@@ -2,6 +2,7 @@
 // rows and their controls, the Shortcuts page, and the open and close
 // transition composited from its two pictures.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/keys_page.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/tests/logged_canvas.h"
@@ -80,7 +81,7 @@ TEST(SettingsPaint, GitProblemsShowOnlyOnceGitIsOn) {
     p.paint();
     const CanvasOp* problem = p.text("not a repository");
     ASSERT_TRUE(problem);
-    EXPECT_TRUE(same_color(problem->color, p.app.theme->colors[19]));
+    EXPECT_TRUE(same_color(problem->color, p.app.theme->color(ThemeSlot::Warning)));
     EXPECT_TRUE(p.text("Git")) << "the label is never translated";
 }
 
@@ -98,7 +99,7 @@ TEST(SettingsPaint, AStepperAtItsLimitMutesItsButtonUnderThePointer) {
         if (op.kind == CanvasOp::Kind::Stroke && op.shapes.size() == 2 &&
             op.shapes[0].line.x0 >= c.x + c.width - 28 && op.shapes[0].line.x0 < c.x + c.width &&
             std::fabs(op.shapes[0].line.y0 - (c.y + c.height / 2)) < 0.01f) {
-            render::Color muted = p.app.theme->colors[14];
+            render::Color muted = p.app.theme->color(ThemeSlot::TextDim);
             muted.a *= 0.5f;
             EXPECT_TRUE(same_color(op.color, muted));
             ++plus_strokes;
@@ -119,7 +120,7 @@ TEST(SettingsPaint, AFontNoticeRingsTheEditedFieldOrSitsBesideTheIdleOne) {
     p.paint();
     const CanvasOp* notice = p.text("“Nope Sans” isn’t installed");
     ASSERT_TRUE(notice) << "beside the idle field";
-    EXPECT_TRUE(same_color(notice->color, p.app.theme->colors[18]));
+    EXPECT_TRUE(same_color(notice->color, p.app.theme->color(ThemeSlot::Error)));
     EXPECT_LE(notice->rect.x + notice->rect.width, c.x - 12 + 0.01f);
     EXPECT_TRUE(p.text("Nope Sans"));
 
@@ -130,12 +131,12 @@ TEST(SettingsPaint, AFontNoticeRingsTheEditedFieldOrSitsBesideTheIdleOne) {
     p.paint();
     const CanvasOp* ring = p.fill_at({c.x - 1.5f, c.y - 1.5f, c.width + 3, c.height + 3});
     ASSERT_TRUE(ring);
-    EXPECT_TRUE(same_color(ring->color, p.app.theme->colors[18]));
+    EXPECT_TRUE(same_color(ring->color, p.app.theme->color(ThemeSlot::Error)));
     p.app.settings_page.field_notice.reset();
     p.paint();
     ring = p.fill_at({c.x - 1.5f, c.y - 1.5f, c.width + 3, c.height + 3});
     ASSERT_TRUE(ring);
-    EXPECT_TRUE(same_color(ring->color, p.app.theme->colors[16]));
+    EXPECT_TRUE(same_color(ring->color, p.app.theme->color(ThemeSlot::Accent)));
 }
 
 TEST(SettingsPaint, CheckNowWaitsWhileAnUpdateIsReady) {
@@ -143,15 +144,15 @@ TEST(SettingsPaint, CheckNowWaitsWhileAnUpdateIsReady) {
     p.show({Id::Updates});
     struct Case {
         uint8_t state;
-        size_t color;
+        ThemeSlot color;
     };
-    for (Case c : {Case{UpdateStatus::Ready, 14}, Case{UpdateStatus::Off, 14}, Case{UpdateStatus::Idle, 12},
-                   Case{UpdateStatus::Failed, 12}}) {
+    for (Case c : {Case{UpdateStatus::Ready, ThemeSlot::TextDim}, Case{UpdateStatus::Off, ThemeSlot::TextDim},
+                   Case{UpdateStatus::Idle, ThemeSlot::Text}, Case{UpdateStatus::Failed, ThemeSlot::Text}}) {
         p.app.shared->update_status.set(UpdateStatus{c.state, "0.2.0"});
         p.paint();
         const CanvasOp* button = p.text("Check Now");
         ASSERT_TRUE(button);
-        EXPECT_TRUE(same_color(button->color, p.app.theme->colors[c.color])) << int(c.state);
+        EXPECT_TRUE(same_color(button->color, p.app.theme->color(c.color))) << int(c.state);
     }
     EXPECT_TRUE(p.text("Couldn’t check for updates. Try again later."));
     EXPECT_TRUE(p.text("0.1.452 (x86_64)"));
@@ -192,8 +193,9 @@ TEST(SettingsPaint, RowsOutOfViewAreSkippedAndTheirLinksForgotten) {
     p.paint();
     EXPECT_TRUE(p.text("Zand Night Flight"));
     const CanvasOp* night = p.text("Zand Night Flight");
-    EXPECT_TRUE(same_color(night->color, p.app.theme->colors[12]));
-    EXPECT_TRUE(same_color(p.text("Zand Distant Hills")->color, p.app.theme->colors[13]));
+    EXPECT_TRUE(same_color(night->color, p.app.theme->color(ThemeSlot::Text)));
+    EXPECT_TRUE(
+        same_color(p.text("Zand Distant Hills")->color, p.app.theme->color(ThemeSlot::TextSecondary)));
 }
 
 TEST(SettingsPaint, TheOpeningFadesTheScrimAndGrowsThePanel) {
@@ -216,7 +218,7 @@ TEST(SettingsPaint, TheOpeningFadesTheScrimAndGrowsThePanel) {
     ASSERT_TRUE(page.panel_snapshot);
     EXPECT_TRUE(settings_transition_snapshots_fit(p.app, *p.canvas, p.app.settings_layout()));
     // The window dimmed at 0.875 of the scrim's alpha.
-    const render::Color& scrim = p.app.theme->colors[11];
+    const render::Color& scrim = p.app.theme->color(ThemeSlot::Scrim);
     auto channel = [&](uint32_t shift, float scrim_channel) {
         const float behind = float((0xff406080u >> shift) & 0xff) / 255;
         return behind + (scrim_channel - behind) * scrim.a * 0.875f;

@@ -4,6 +4,7 @@
 // whose header the frame paints itself.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/sidebar.h"
@@ -94,7 +95,7 @@ struct Side {
                 out.push_back(&op);
         return out;
     }
-    const render::Color& color(size_t slot) const { return app.theme->colors[slot]; }
+    const render::Color& color(ThemeSlot slot) const { return app.theme->color(slot); }
 };
 
 TEST(SidebarFrame, ViewSwitcherGrowsTheCommitButtonWithTheRepository) {
@@ -147,7 +148,7 @@ TEST(SidebarFrame, ChangeDotNeedsAFullButtonAndChanges) {
         s.paint();
         std::vector<const CanvasOp*> out;
         for (const CanvasOp* op : s.fills(5, 5))
-            if (op->color == s.color(THEME_ACCENT)) out.push_back(op);
+            if (op->color == s.color(ThemeSlot::Accent)) out.push_back(op);
         return out.size();
     };
     s.presence(1);
@@ -196,7 +197,7 @@ TEST(SidebarFrame, TitleWithAndWithoutFolder) {
     const CanvasOp* none = s.text("No Folder Open");
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->rect.x, 8 + 6);
-    EXPECT_EQ(none->color, s.color(THEME_TEXT_SECONDARY));
+    EXPECT_EQ(none->color, s.color(ThemeSlot::TextSecondary));
     EXPECT_TRUE(s.fills(20, 20).empty()) << "no badge";
     EXPECT_EQ(s.app.commit_panel.painted_generation, s.app.git.status_generation) << "the commit view painted";
 
@@ -205,12 +206,12 @@ TEST(SidebarFrame, TitleWithAndWithoutFolder) {
     const CanvasOp* title = s.text("web app");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->rect.x, 8 + 34);
-    EXPECT_EQ(title->color, s.color(THEME_TEXT));
+    EXPECT_EQ(title->color, s.color(ThemeSlot::Text));
     ASSERT_NE(s.text("WE"), nullptr);
     const size_t pair = folder_badge_color_index({}, "/home/u/web app");
     ASSERT_EQ(s.fills(20, 20).size(), 1u);
-    EXPECT_EQ(s.fills(20, 20)[0]->color, s.color(THEME_BADGE_FIRST + 2 * pair));
-    EXPECT_EQ(s.text("WE")->color, s.color(THEME_BADGE_FIRST + 2 * pair + 1));
+    EXPECT_EQ(s.fills(20, 20)[0]->color, s.color(ThemeSlot::BadgeFirst + 2 * pair));
+    EXPECT_EQ(s.text("WE")->color, s.color(ThemeSlot::BadgeFirst + 2 * pair + 1));
     EXPECT_EQ(s.app.hits.sidebar_title, (Rect{8, 50, 34 + 7 * 6.5f + 18, 24}));
 }
 
@@ -228,7 +229,7 @@ TEST(SidebarFrame, LinkedWorktreeWearsTheMainBadge) {
     s.paint();
     ASSERT_NE(s.text("AP"), nullptr);
     const size_t pair = folder_badge_color_index({}, "/w/api.git");
-    EXPECT_EQ(s.fills(20, 20)[0]->color, s.color(THEME_BADGE_FIRST + 2 * pair));
+    EXPECT_EQ(s.fills(20, 20)[0]->color, s.color(ThemeSlot::BadgeFirst + 2 * pair));
     EXPECT_EQ(s.fills(12, 12).size(), 1u) << "the worktree marker";
 }
 
@@ -348,9 +349,9 @@ TEST(SidebarFrame, EmptyStateWrapsItsHint) {
     // 168 px of hint a line at 6 px a char: 28 and 12.
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->text, "No Results");
-    EXPECT_EQ(lines[0]->color, s.color(THEME_TEXT_SECONDARY));
+    EXPECT_EQ(lines[0]->color, s.color(ThemeSlot::TextSecondary));
     EXPECT_EQ(lines[1]->text.size(), 28u);
-    EXPECT_EQ(lines[2]->color, s.color(THEME_TEXT_DIM));
+    EXPECT_EQ(lines[2]->color, s.color(ThemeSlot::TextDim));
 }
 
 } // namespace

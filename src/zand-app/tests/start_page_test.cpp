@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/font_set.h"
@@ -42,7 +43,7 @@ struct StartPage : test::LoggedCanvasWindow {
         for (size_t i = 0; i < n; ++i)
             app.state.recent.push_back("/srv/data/project" + std::to_string(i));
     }
-    const Color& slot(size_t n) const { return app.theme->colors[n]; }
+    const Color& slot(ThemeSlot n) const { return app.theme->color(n); }
     const CanvasOp* text(std::string_view t) const {
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Text && op.text == t) return &op;
@@ -59,8 +60,8 @@ struct StartPage : test::LoggedCanvasWindow {
     std::vector<std::array<float, 4>> crosses() const {
         std::vector<std::array<float, 4>> lines;
         for (const CanvasOp& op : ops) {
-            if (op.kind != CanvasOp::Kind::Stroke || op.color != slot(13) || op.size != 1.25f ||
-                op.shapes.size() != 2)
+            if (op.kind != CanvasOp::Kind::Stroke || op.color != slot(ThemeSlot::TextSecondary) ||
+                op.size != 1.25f || op.shapes.size() != 2)
                 continue;
             for (const render::Shape& shape : op.shapes)
                 if (shape.kind == render::ShapeKind::line)
@@ -68,7 +69,7 @@ struct StartPage : test::LoggedCanvasWindow {
         }
         return lines;
     }
-    size_t count(CanvasOp::Kind kind, size_t color) const {
+    size_t count(CanvasOp::Kind kind, ThemeSlot color) const {
         return size_t(std::count_if(ops.begin(), ops.end(), [&](const CanvasOp& op) {
             return op.kind == kind && op.color == slot(color);
         }));
@@ -109,7 +110,7 @@ TEST(StartPage, ContentSizeAndPlace) {
         EXPECT_FLOAT_EQ(page.text("zand")->size, UI_SIZE + 13);
         const CanvasOp* version = page.text("Version 0.1.452");
         ASSERT_TRUE(version);
-        EXPECT_EQ(version->color, page.slot(14));
+        EXPECT_EQ(version->color, page.slot(ThemeSlot::TextDim));
         // Nothing lands outside the editor area.
         for (const CanvasOp& op : page.ops) {
             EXPECT_GE(op.clip.x, c.area.x);
@@ -144,11 +145,11 @@ TEST(StartPage, ActionsShowTheirShortcuts) {
                                                        page.app.fonts.ui_font_size_small);
         EXPECT_FLOAT_EQ(pill_text->rect.x, left + 6 + (width - 12) - tw - 14 + 7);
     }
-    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, 23), 4u);
-    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, 21), 0u);
+    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, ThemeSlot::PressedFill), 4u);
+    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, ThemeSlot::HoverFill), 0u);
     page.app.frame.hover_target = {PointerTargetKind::StartPageItem, START_PAGE_OPEN_FILE, 0};
     page.paint();
-    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, 21), 1u);
+    EXPECT_EQ(page.count(CanvasOp::Kind::Fill, ThemeSlot::HoverFill), 1u);
 }
 
 TEST(StartPage, RecentRows) {
@@ -175,7 +176,7 @@ TEST(StartPage, RecentRows) {
     ASSERT_TRUE(location);
     EXPECT_FLOAT_EQ(location->rect.x, page.text("project")->rect.x + page.text("project")->rect.width + 10);
     // Version, two headers, and the two named rows' locations.
-    EXPECT_EQ(page.count(CanvasOp::Kind::Text, 14), 5u);
+    EXPECT_EQ(page.count(CanvasOp::Kind::Text, ThemeSlot::TextDim), 5u);
     // The remove cross is painted only on the hovered row.
     EXPECT_TRUE(page.crosses().empty());
 
@@ -187,7 +188,7 @@ TEST(StartPage, RecentRows) {
                           Case{{PointerTargetKind::StartPageItem, START_PAGE_REMOVE_RECENT, 1}, 2}}) {
         page.app.frame.hover_target = c.hover;
         page.paint();
-        EXPECT_EQ(page.count(CanvasOp::Kind::Fill, 21), c.fills);
+        EXPECT_EQ(page.count(CanvasOp::Kind::Fill, ThemeSlot::HoverFill), c.fills);
         const Rect& button = page.items()[6].rect;
         const float cx = button.x + 12, cy = button.y + 12;
         EXPECT_EQ(page.crosses(),

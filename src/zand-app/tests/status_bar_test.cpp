@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/frame/state/status_segment.h"
 #include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
@@ -84,10 +85,10 @@ struct Bar {
         return nullptr;
     }
     bool shows(std::string_view wanted) const { return text(wanted) != nullptr; }
-    std::vector<const CanvasOp*> fills(size_t slot) const {
+    std::vector<const CanvasOp*> fills(ThemeSlot slot) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[slot]) out.push_back(&op);
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(slot)) out.push_back(&op);
         return out;
     }
     std::optional<Rect> hit(uint8_t id) const {
@@ -120,7 +121,7 @@ TEST(StatusBar, PlainDocumentShowsItsFactsWithTheirHitIds) {
 
     // The background first, in theme colour 0.
     ASSERT_FALSE(bar.ops.empty());
-    EXPECT_EQ(bar.ops[0].color, bar.app.theme->colors[render::THEME_BACKGROUND]);
+    EXPECT_EQ(bar.ops[0].color, bar.app.theme->color(ThemeSlot::Background));
     EXPECT_EQ(bar.ops[0].rect, bar.app.layout.status_bar);
 
     for (const char* text : {"2:4", "LF", "UTF-8", "Spaces: 4", "Plain Text"})
@@ -177,21 +178,25 @@ TEST(StatusBar, LargeDocumentIsMarkedAndItsItemsCannotBeClicked) {
     for (const char* text : {"CRLF", "UTF-8", "Plain Text"})
         EXPECT_TRUE(bar.shows(text)) << text;
     EXPECT_TRUE(bar.app.status_hits.empty());
-    EXPECT_TRUE(bar.fills(21).empty());
+    EXPECT_TRUE(bar.fills(ThemeSlot::HoverFill).empty());
     // The pill stands left of the facts, in theme colour 23.
-    ASSERT_EQ(bar.fills(23).size(), 1u);
-    EXPECT_LT(bar.fills(23)[0]->rect.x + bar.fills(23)[0]->rect.width, bar.text("1:1")->rect.x);
+    ASSERT_EQ(bar.fills(ThemeSlot::PressedFill).size(), 1u);
+    EXPECT_LT(bar.fills(ThemeSlot::PressedFill)[0]->rect.x + bar.fills(ThemeSlot::PressedFill)[0]->rect.width,
+              bar.text("1:1")->rect.x);
 }
 
 TEST(StatusBar, TerminalButtonDot) {
     struct Case {
         std::vector<std::optional<bool>> marks;
         bool panel_shown;
-        std::optional<size_t> colour;
+        std::optional<ThemeSlot> colour;
     } cases[] = {
-        {{}, false, std::nullopt},  {{std::nullopt, std::nullopt}, false, std::nullopt},
-        {{false}, false, 16},       {{false, std::nullopt, false}, false, 16},
-        {{false, true}, false, 18}, {{true}, true, std::nullopt},
+        {{}, false, std::nullopt},
+        {{std::nullopt, std::nullopt}, false, std::nullopt},
+        {{false}, false, ThemeSlot::Accent},
+        {{false, std::nullopt, false}, false, ThemeSlot::Accent},
+        {{false, true}, false, ThemeSlot::Error},
+        {{true}, true, std::nullopt},
     };
     for (const Case& c : cases) {
         Bar bar;
@@ -207,11 +212,11 @@ TEST(StatusBar, TerminalButtonDot) {
         std::optional<Rect> button = bar.hit(5);
         ASSERT_TRUE(button);
         EXPECT_EQ(*button, (Rect{W - 35, BAR_Y + 4, 26, BAR_H - 8}));
-        std::optional<size_t> dot;
+        std::optional<ThemeSlot> dot;
         for (const CanvasOp& op : bar.ops)
             if (op.kind == CanvasOp::Kind::Fill && op.rect == Rect{button->x + 19, BAR_Y + 6, 5, 5})
-                for (size_t slot : {16, 18})
-                    if (op.color == bar.app.theme->colors[slot]) dot = slot;
+                for (ThemeSlot slot : {ThemeSlot::Accent, ThemeSlot::Error})
+                    if (op.color == bar.app.theme->color(slot)) dot = slot;
         EXPECT_EQ(dot, c.colour) << c.marks.size() << " marks, panel " << c.panel_shown;
     }
 
@@ -220,7 +225,7 @@ TEST(StatusBar, TerminalButtonDot) {
     off.app.terminal.tabs.emplace_back().activity = 1;
     off.paint();
     EXPECT_FALSE(off.hit(5));
-    EXPECT_TRUE(off.fills(18).empty());
+    EXPECT_TRUE(off.fills(ThemeSlot::Error).empty());
 }
 
 TEST(StatusBar, NoticeNeedsMoreThanSixtyPixels) {
@@ -262,13 +267,13 @@ TEST(StatusBar, OnlySettledItemsOfSettledGroupsTakeHoverAndPresses) {
     // Fading in: neither the hovered line ending nor the branch.
     bar.paint();
     EXPECT_TRUE(bar.app.status_hits.empty());
-    EXPECT_TRUE(bar.fills(21).empty());
+    EXPECT_TRUE(bar.fills(ThemeSlot::HoverFill).empty());
 
     bar.shell.clock->advance(400ms);
     bar.paint();
     EXPECT_EQ(bar.hit_order(), (std::vector<int>{4, 1, 2, 0, 3}));
-    ASSERT_EQ(bar.fills(21).size(), 1u);
-    EXPECT_EQ(bar.fills(21)[0]->rect, *bar.hit(1));
+    ASSERT_EQ(bar.fills(ThemeSlot::HoverFill).size(), 1u);
+    EXPECT_EQ(bar.fills(ThemeSlot::HoverFill)[0]->rect, *bar.hit(1));
     EXPECT_TRUE(bar.shows("main"));
 
     // The branch item has settled, but its group fades in again.
@@ -278,12 +283,12 @@ TEST(StatusBar, OnlySettledItemsOfSettledGroupsTakeHoverAndPresses) {
     bar.shell.clock->advance(10ms);
     bar.paint();
     EXPECT_FALSE(bar.hit(4));
-    EXPECT_TRUE(bar.fills(21).empty());
+    EXPECT_TRUE(bar.fills(ThemeSlot::HoverFill).empty());
     bar.shell.clock->advance(400ms);
     bar.paint();
     EXPECT_TRUE(bar.hit(4));
-    ASSERT_EQ(bar.fills(21).size(), 1u);
-    EXPECT_EQ(bar.fills(21)[0]->rect, *bar.hit(4));
+    ASSERT_EQ(bar.fills(ThemeSlot::HoverFill).size(), 1u);
+    EXPECT_EQ(bar.fills(ThemeSlot::HoverFill)[0]->rect, *bar.hit(4));
 }
 
 TEST(StatusBar, ItemWithOpenMenuStaysHighlighted) {
@@ -295,20 +300,20 @@ TEST(StatusBar, ItemWithOpenMenuStaysHighlighted) {
     ASSERT_TRUE(bar.app.context_menu);
     bar.app.frame.hover_target = {PointerTargetKind::StatusItem, 2};
     bar.paint();
-    ASSERT_EQ(bar.fills(23).size(), 1u);
-    EXPECT_EQ(bar.fills(23)[0]->rect, *bar.hit(2));
-    EXPECT_TRUE(bar.fills(21).empty());
+    ASSERT_EQ(bar.fills(ThemeSlot::PressedFill).size(), 1u);
+    EXPECT_EQ(bar.fills(ThemeSlot::PressedFill)[0]->rect, *bar.hit(2));
+    EXPECT_TRUE(bar.fills(ThemeSlot::HoverFill).empty());
     // The pointer elsewhere: still highlighted.
     bar.app.frame.hover_target = {PointerTargetKind::StatusItem, 3};
     bar.paint();
-    ASSERT_EQ(bar.fills(23).size(), 1u);
-    EXPECT_EQ(bar.fills(23)[0]->rect, *bar.hit(2));
-    ASSERT_EQ(bar.fills(21).size(), 1u);
-    EXPECT_EQ(bar.fills(21)[0]->rect, *bar.hit(3));
+    ASSERT_EQ(bar.fills(ThemeSlot::PressedFill).size(), 1u);
+    EXPECT_EQ(bar.fills(ThemeSlot::PressedFill)[0]->rect, *bar.hit(2));
+    ASSERT_EQ(bar.fills(ThemeSlot::HoverFill).size(), 1u);
+    EXPECT_EQ(bar.fills(ThemeSlot::HoverFill)[0]->rect, *bar.hit(3));
     // Closed: the highlight goes with it.
     bar.app.close_context_menu();
     bar.paint();
-    EXPECT_TRUE(bar.fills(23).empty());
+    EXPECT_TRUE(bar.fills(ThemeSlot::PressedFill).empty());
 }
 
 TEST(StatusBar, PositionGrowsOnceThenKeepsItsWidth) {

@@ -1,4 +1,5 @@
 #include "zand-app/frame/paint/status_items.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
@@ -376,8 +377,8 @@ struct PaintedBar {
     }
     // Whether `pixel` is the theme colour `slot` blended over black (within
     // rounding).
-    bool shows(uint32_t pixel, size_t slot) const {
-        const render::Color& c = app.theme->colors[slot];
+    bool shows(uint32_t pixel, ThemeSlot slot) const {
+        const render::Color& c = app.theme->color(slot);
         float want[] = {c.r * c.a, c.g * c.a, c.b * c.a};
         for (int i = 0; i < 3; ++i) {
             float got = float((pixel >> (16 - 8 * i)) & 0xff) / 255;
@@ -407,9 +408,9 @@ TEST(StatusItemPainting, HighlightsAndHitsOnlyForSettledItems) {
     EXPECT_EQ(settled.hits[1].id, 5);
     EXPECT_LT(settled.hits[1].rect.x, settled.hits[0].rect.x);
     EXPECT_LT(left, settled.hits[1].rect.x);
-    EXPECT_TRUE(settled.shows(settled.at(settled.hits[0].rect), 21));
+    EXPECT_TRUE(settled.shows(settled.at(settled.hits[0].rect), ThemeSlot::HoverFill));
     // The item whose menu is open keeps its own highlight.
-    EXPECT_TRUE(settled.shows(settled.at(settled.hits[1].rect), 23));
+    EXPECT_TRUE(settled.shows(settled.at(settled.hits[1].rect), ThemeSlot::PressedFill));
     EXPECT_NE(settled.at(settled.hits[0].rect), settled.at(settled.hits[1].rect));
 
     // A group still fading in takes neither.

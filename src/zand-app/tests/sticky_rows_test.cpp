@@ -1,6 +1,7 @@
 // The sticky scope rows over the editor text, painted with fixed-advance
 // fonts and read back from the operation log and the hit list.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/sticky_rows.h"
 #include "zand-app/kit/themes.h"
@@ -60,10 +61,10 @@ struct Sticky : test::LoggedCanvasWindow {
         ops.clear();
         return draw_sticky_rows(*canvas, doc, view, PANE, enabled, cache, hits);
     }
-    std::vector<const CanvasOp*> fills(size_t slot) const {
+    std::vector<const CanvasOp*> fills(ThemeSlot slot) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[slot]) out.push_back(&op);
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(slot)) out.push_back(&op);
         return out;
     }
 };
@@ -104,7 +105,7 @@ TEST(StickyRows, NumberEndsEighteenPxLeftOfTheGutterEdge) {
     const float edge = GUTTER.x + GUTTER.width - 18;
     EXPECT_FLOAT_EQ(number->rect.x, edge - 4 * s.app.editor_char_width);
     EXPECT_FLOAT_EQ(number->rect.x + number->rect.width, edge);
-    EXPECT_EQ(number->color, s.app.theme->colors[29]);
+    EXPECT_EQ(number->color, s.app.theme->color(ThemeSlot::LineNumber));
 }
 
 TEST(StickyRows, ScopeEndPushesItsRowUpUntilItLeaves) {
@@ -123,7 +124,7 @@ TEST(StickyRows, ScopeEndPushesItsRowUpUntilItLeaves) {
         ASSERT_EQ(s.hits.size(), 1u) << row;
         EXPECT_FLOAT_EQ(s.hits[0].y, expected) << row;
         // The row's background is painted where the row is.
-        const auto background = s.fills(THEME_EDITOR_BACKGROUND);
+        const auto background = s.fills(ThemeSlot::EditorBackground);
         ASSERT_EQ(background.size(), 1u) << row;
         EXPECT_FLOAT_EQ(background[0]->rect.y, TOP + expected) << row;
     }
@@ -144,16 +145,16 @@ TEST(StickyRows, RowsPaintedLastToFirstUnderOneShadow) {
     const float L = s.L();
     ASSERT_FALSE(s.ops.empty());
     EXPECT_EQ(s.ops[0].kind, CanvasOp::Kind::Shadow);
-    EXPECT_EQ(s.ops[0].color, s.app.theme->colors[9]);
+    EXPECT_EQ(s.ops[0].color, s.app.theme->color(ThemeSlot::BoxShadow));
     EXPECT_EQ(s.ops[0].size, 6);
     EXPECT_FLOAT_EQ(s.ops[0].rect.height, 2 * L);
     EXPECT_FLOAT_EQ(s.ops[0].rect.x, PANE.x);
-    const auto background = s.fills(THEME_EDITOR_BACKGROUND);
+    const auto background = s.fills(ThemeSlot::EditorBackground);
     ASSERT_EQ(background.size(), 2u);
     EXPECT_FLOAT_EQ(background[0]->rect.y, TOP + L);
     EXPECT_FLOAT_EQ(background[1]->rect.y, TOP);
     // Only the hovered row gets the band.
-    const auto hover = s.fills(THEME_HOVER_FILL);
+    const auto hover = s.fills(ThemeSlot::HoverFill);
     ASSERT_EQ(hover.size(), 1u);
     EXPECT_EQ(hover[0]->rect, (Rect{PANE.x + 6, TOP + L, PANE.width - 12, L}));
     EXPECT_EQ(hover[0]->radius, 6);

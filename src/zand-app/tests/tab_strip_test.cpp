@@ -3,6 +3,7 @@
 // operations, under a fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/frame/paint/tab_strip.h"
 #include "zand-render/font_set.h"
@@ -57,7 +58,7 @@ struct Strip : test::LoggedCanvasWindow {
     // The fade columns: 1 × 26 fills in theme colour 2 starting at `x`.
     std::vector<CanvasOp> fade_columns_at(float x) const {
         std::vector<CanvasOp> out;
-        const render::Color& c = app.theme->colors[THEME_EDITOR_BACKGROUND];
+        const render::Color& c = app.theme->color(ThemeSlot::EditorBackground);
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.rect.width == 1 && op.rect.height == 26 &&
                 op.rect.x == x && op.color.r == c.r && op.color.g == c.g && op.color.b == c.b)
@@ -253,7 +254,7 @@ TEST(TabStrip, LeftFadeShowsAtAnyScrollAndIsFullAt24) {
         ASSERT_EQ(first.size(), 1u) << c.scroll;
         EXPECT_FLOAT_EQ(first[0].opacity, c.opacity) << c.scroll;
         // The first column is nearly the full colour, the last nearly none.
-        float a = s.app.theme->colors[THEME_EDITOR_BACKGROUND].a;
+        float a = s.app.theme->color(ThemeSlot::EditorBackground).a;
         EXPECT_FLOAT_EQ(first[0].color.a, a * (1 - 0.5f / 24) * (1 - 0.5f / 24));
     }
 }
@@ -263,14 +264,14 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         PointerTargetKind hover;
         bool menu_open;
         std::optional<size_t> all_tabs_fill;
-        size_t chevron;
+        ThemeSlot chevron;
         bool new_tab_fill;
     };
     using K = PointerTargetKind;
-    for (Case c : {Case{K::None, false, std::nullopt, 13, false},
-                   {K::None, true, 23, 12, false},
-                   {K::AllTabsButton, false, 21, 12, false},
-                   {K::NewTabButton, false, std::nullopt, 13, true}}) {
+    for (Case c : {Case{K::None, false, std::nullopt, ThemeSlot::TextSecondary, false},
+                   {K::None, true, 23, ThemeSlot::Text, false},
+                   {K::AllTabsButton, false, 21, ThemeSlot::Text, false},
+                   {K::NewTabButton, false, std::nullopt, ThemeSlot::TextSecondary, true}}) {
         Strip s(300);
         for (int i = 0; i < 5; ++i)
             s.add("t" + std::to_string(i));
@@ -283,7 +284,7 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         }
         s.paint();
         ASSERT_TRUE(s.app.tab_strip.overflow);
-        const auto& colors = s.app.theme->colors;
+        const render::Theme& colors = *s.app.theme;
         const Rect all = s.app.tab_strip.all_tabs_button;
         EXPECT_EQ(all.x, 100 + 300 - 28);
         EXPECT_EQ(s.app.tab_strip.new_tab_button.x, 100 + 300 - 64 + 6);
@@ -292,14 +293,16 @@ TEST(TabStrip, ButtonsShowHoverAndTheOpenMenu) {
         std::optional<render::Color> chevron;
         for (const CanvasOp& op : s.ops) {
             if (op.kind == CanvasOp::Kind::Fill && op.rect.x == all.x && op.rect.width == 28)
-                fill = op.color == colors[21] ? 21 : op.color == colors[23] ? 23 : 0;
+                fill = op.color == colors.color(ThemeSlot::HoverFill)     ? 21
+                       : op.color == colors.color(ThemeSlot::PressedFill) ? 23
+                                                                          : 0;
             if (op.kind == CanvasOp::Kind::Fill && op.rect.x == s.app.tab_strip.new_tab_button.x &&
-                op.color == colors[21])
+                op.color == colors.color(ThemeSlot::HoverFill))
                 new_tab_fill = true;
             if (op.kind == CanvasOp::Kind::Stroke && op.size == 1.2f) chevron = op.color;
         }
         EXPECT_EQ(fill, c.all_tabs_fill) << int(c.hover) << c.menu_open;
-        EXPECT_EQ(chevron, colors[c.chevron]) << int(c.hover) << c.menu_open;
+        EXPECT_EQ(chevron, colors.color(c.chevron)) << int(c.hover) << c.menu_open;
         EXPECT_EQ(new_tab_fill, c.new_tab_fill) << int(c.hover);
     }
 }

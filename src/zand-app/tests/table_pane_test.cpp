@@ -4,6 +4,7 @@
 // sheets, the tab bar, and sheets too big to paint whole.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/table_pane.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/table_preview_fixture.h"
@@ -51,9 +52,9 @@ struct TablePane : test::LoggedCanvasWindow {
         });
         return it == ops.end() ? nullptr : &*it;
     }
-    size_t fills_in(size_t color) const {
+    size_t fills_in(ThemeSlot color) const {
         return size_t(std::count_if(ops.begin(), ops.end(), [&](const CanvasOp& op) {
-            return op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[color];
+            return op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(color);
         }));
     }
 };
@@ -154,12 +155,13 @@ TEST(TablePane, OneCellOfAMergedRangeMakesTheWholeRangeActive) {
     p.view().anchor_row = p.view().cursor_row = 2;
     p.view().anchor_column = p.view().cursor_column = 2;
     const TableLayout& l = p.paint();
-    EXPECT_EQ(p.fills_in(32), 0u);
+    EXPECT_EQ(p.fills_in(ThemeSlot::TextSelection), 0u);
     // The outline's top edge spans both columns of the range, one before it.
     const float left = l.body.x + l.column_edges[1], right = l.body.x + l.column_edges[3];
     const float top = l.body.y + 26;
     auto outline = std::find_if(p.ops.begin(), p.ops.end(), [&](const CanvasOp& op) {
-        return op.color == p.app.theme->colors[16] && op.rect.y == top - 1 && op.rect.height == 2;
+        return op.color == p.app.theme->color(ThemeSlot::Accent) && op.rect.y == top - 1 &&
+               op.rect.height == 2;
     });
     ASSERT_NE(outline, p.ops.end());
     EXPECT_EQ(outline->rect.x, left - 1);
@@ -172,7 +174,7 @@ TEST(TablePane, OneCellOfAMergedRangeMakesTheWholeRangeActive) {
     p.view().anchor_row = 0;
     p.view().anchor_column = 0;
     p.paint();
-    EXPECT_GE(p.fills_in(32), 1u);
+    EXPECT_GE(p.fills_in(ThemeSlot::TextSelection), 1u);
 }
 
 TEST(TablePane, EmptySheets) {
@@ -194,7 +196,7 @@ TEST(TablePane, EmptySheets) {
     none.paint();
     const CanvasOp* note = none.text("This sheet is empty");
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->color, none.app.theme->colors[14]);
+    EXPECT_EQ(note->color, none.app.theme->color(ThemeSlot::TextDim));
 
     // No sheets, or a sheet index past them: nothing at all.
     TablePane gone;
@@ -229,8 +231,8 @@ TEST(TablePane, TabBarForSeveralSheetsOrATruncatedOne) {
     EXPECT_EQ(t.sheet_tabs[0].x, 8);
     EXPECT_EQ(t.sheet_tabs[0].width, 5 * 6 + 20);
     EXPECT_EQ(t.sheet_tabs[1].x, 8 + 50 + 4);
-    EXPECT_EQ(two.text("Sheet 2")->color, two.app.theme->colors[12]);
-    EXPECT_EQ(two.text("First")->color, two.app.theme->colors[13]);
+    EXPECT_EQ(two.text("Sheet 2")->color, two.app.theme->color(ThemeSlot::Text));
+    EXPECT_EQ(two.text("First")->color, two.app.theme->color(ThemeSlot::TextSecondary));
 }
 
 // 100,000 rows scrolled to the middle paint only the rows in view, and a

@@ -3,6 +3,7 @@
 // interface font is 13 px (6.5 px a char). Colours are checked as resolved,
 // as logged and, for fills, as pixels.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/terminal/paint/grid_view.h"
@@ -29,8 +30,6 @@ using render::Rect;
 namespace attr = pty::attr;
 
 constexpr float COL = 6;
-constexpr size_t PANEL_BACKGROUND = 2, TEXT = 12, TEXT_DIM = 14, ACCENT = 16, ERROR = 18, CURSOR = 34,
-                 SUCCESS = 48, TERMINAL_FOREGROUND = 83, ANSI = 92;
 
 Color rgb(int r, int g, int b) {
     return {float(r) / 255, float(g) / 255, float(b) / 255, 1};
@@ -41,10 +40,10 @@ render::Theme test_theme() {
     render::Theme theme;
     for (size_t i = 0; i < theme.colors.size(); ++i)
         theme.colors[i] = {float(i) / 255, 0.5f, 0.25f, 1};
-    theme.colors[PANEL_BACKGROUND] = rgb(20, 20, 20);
-    theme.colors[TERMINAL_FOREGROUND] = rgb(230, 230, 230);
+    theme.color(ThemeSlot::EditorBackground) = rgb(20, 20, 20);
+    theme.color(ThemeSlot::TokenFirst) = rgb(230, 230, 230);
     for (int i = 0; i < 16; ++i)
-        theme.colors[ANSI + size_t(i)] = rgb(100 + i, 50, 200);
+        theme.color(ThemeSlot::TerminalFirst + size_t(i)) = rgb(100 + i, 50, 200);
     return theme;
 }
 
@@ -102,8 +101,8 @@ TerminalRow row_of(std::string text, std::vector<StyleRun> runs = {}) {
 
 TEST(TerminalGridColors, ResolvedFromThePaletteTheThemeAndTheAttributes) {
     const render::Theme theme = test_theme();
-    const Color& fg = theme.colors[TERMINAL_FOREGROUND];
-    const Color& bg = theme.colors[PANEL_BACKGROUND];
+    const Color& fg = theme.color(ThemeSlot::TokenFirst);
+    const Color& bg = theme.color(ThemeSlot::EditorBackground);
     const WireColor def = WireColor::default_color();
     struct Case {
         const char* name;
@@ -116,13 +115,14 @@ TEST(TerminalGridColors, ResolvedFromThePaletteTheThemeAndTheAttributes) {
         {"defaults", false, false, style_run(0), fg, bg, false},
         {"reverse video swaps the defaults, still unpainted", true, false, style_run(0), bg, fg, false},
         {"bold red is bright red", false, true, style_run(0, WireColor::palette(1), def, def, attr::BOLD),
-         theme.colors[ANSI + 9], bg, false},
+         theme.color(ThemeSlot::TerminalFirst + 9), bg, false},
         {"bold red without bold-is-bright", false, false,
-         style_run(0, WireColor::palette(1), def, def, attr::BOLD), theme.colors[ANSI + 1], bg, false},
+         style_run(0, WireColor::palette(1), def, def, attr::BOLD), theme.color(ThemeSlot::TerminalFirst + 1),
+         bg, false},
         {"bold white is bright white", false, true, style_run(0, WireColor::palette(7), def, def, attr::BOLD),
-         theme.colors[ANSI + 15], bg, false},
+         theme.color(ThemeSlot::TerminalFirst + 15), bg, false},
         {"a bright colour stays", false, true, style_run(0, WireColor::palette(9), def, def, attr::BOLD),
-         theme.colors[ANSI + 9], bg, false},
+         theme.color(ThemeSlot::TerminalFirst + 9), bg, false},
         {"bold true colour keeps its colour", false, true,
          style_run(0, WireColor::rgb(200, 10, 30), def, def, attr::BOLD), rgb(200, 10, 30), bg, false},
         {"inverse on defaults", false, false, style_run(0, def, def, def, attr::INVERSE), bg, fg, true},
@@ -191,11 +191,11 @@ TEST(TerminalGridColors, AForegroundBelowTheMinimumContrastMovesJustFarEnough) {
 TEST(TerminalGridView, InverseDefaultsPaintAForegroundBlockWithTextInThePanelColour) {
     Grid g;
     g.paint(row_of("ab", {style_run(0, {}, {}, {}, attr::INVERSE)}));
-    EXPECT_EQ(g.pixel(12, 25), Grid::packed(g.theme.colors[TERMINAL_FOREGROUND]));
-    EXPECT_EQ(g.pixel(20, 25), Grid::packed(g.theme.colors[TERMINAL_FOREGROUND]));
+    EXPECT_EQ(g.pixel(12, 25), Grid::packed(g.theme.color(ThemeSlot::TokenFirst)));
+    EXPECT_EQ(g.pixel(20, 25), Grid::packed(g.theme.color(ThemeSlot::TokenFirst)));
     EXPECT_EQ(g.pixel(23, 25), 0u) << "the block ends with the text";
     ASSERT_NE(g.text("a"), nullptr);
-    EXPECT_EQ(g.text("a")->color, g.theme.colors[PANEL_BACKGROUND]);
+    EXPECT_EQ(g.text("a")->color, g.theme.color(ThemeSlot::EditorBackground));
     EXPECT_EQ(g.text("b")->rect.x, 10 + COL);
 }
 
@@ -321,21 +321,21 @@ TEST(TerminalCommandStatus, FinishedCommandsShowTheirOutcomeRightOfTheCommand) {
         const char* name;
         std::optional<uint32_t> exit_code, duration;
         size_t command_cells;
-        size_t expected_icon; // 0: nothing drawn
+        std::optional<ThemeSlot> expected_icon; // none: nothing drawn
         const char* code;
         const char* duration_text;
         float icon_x; // w: the icon's left
     };
     // The row is 600 wide from x 10: w = 610 - (10 + code + 4 + duration + 8) - 4.
     const Case cases[] = {
-        {"fast success", 0, 400, 5, 0, nullptr, nullptr, 0},
-        {"success without a duration", 0, std::nullopt, 5, 0, nullptr, nullptr, 0},
-        {"still running", std::nullopt, 4000, 5, 0, nullptr, nullptr, 0},
-        {"slow success", 0, 2000, 5, SUCCESS, nullptr, "2.0 s", 555.5f},
-        {"failure", 2, 1500, 5, ERROR, "2", "1.5 s", 545},
-        {"failure without a duration", 130, std::nullopt, 5, ERROR, "130", nullptr, 572.5f},
-        {"command reaching the status", 2, 1500, 88, 0, nullptr, nullptr, 0},
-        {"command just clear of it", 2, 1500, 87, ERROR, "2", "1.5 s", 545},
+        {"fast success", 0, 400, 5, std::nullopt, nullptr, nullptr, 0},
+        {"success without a duration", 0, std::nullopt, 5, std::nullopt, nullptr, nullptr, 0},
+        {"still running", std::nullopt, 4000, 5, std::nullopt, nullptr, nullptr, 0},
+        {"slow success", 0, 2000, 5, ThemeSlot::GitAdded, nullptr, "2.0 s", 555.5f},
+        {"failure", 2, 1500, 5, ThemeSlot::Error, "2", "1.5 s", 545},
+        {"failure without a duration", 130, std::nullopt, 5, ThemeSlot::Error, "130", nullptr, 572.5f},
+        {"command reaching the status", 2, 1500, 88, std::nullopt, nullptr, nullptr, 0},
+        {"command just clear of it", 2, 1500, 87, ThemeSlot::Error, "2", "1.5 s", 545},
     };
     for (const Case& c : cases) {
         Grid g;
@@ -345,15 +345,15 @@ TEST(TerminalCommandStatus, FinishedCommandsShowTheirOutcomeRightOfTheCommand) {
         block.duration = c.duration;
         const std::string text = std::string(c.command_cells, 'x') + std::string(30, ' ');
         draw_command_block_status(g.app, *g.canvas, block, text, g.row, g.clip);
-        if (c.expected_icon == 0) {
+        if (!c.expected_icon) {
             EXPECT_TRUE(g.ops.empty()) << c.name;
             continue;
         }
-        const auto icon = g.of(CanvasOp::Kind::Stroke, g.theme.colors[c.expected_icon]);
+        const auto icon = g.of(CanvasOp::Kind::Stroke, g.theme.color(*c.expected_icon));
         ASSERT_EQ(icon.size(), 1u) << c.name;
         const float cx = c.icon_x + 5, cy = 29;
         const render::LineGeometry l = icon[0].shapes[0].line;
-        if (c.expected_icon == SUCCESS)
+        if (c.expected_icon == ThemeSlot::GitAdded)
             EXPECT_EQ((std::array{l.x0, l.y0}), (std::array{cx - 4, cy})) << c.name;
         else
             EXPECT_EQ((std::array{l.x0, l.y0, l.x1, l.y1}), (std::array{cx - 3, cy - 3, cx + 3, cy + 3}))
@@ -362,13 +362,13 @@ TEST(TerminalCommandStatus, FinishedCommandsShowTheirOutcomeRightOfTheCommand) {
         if (c.code) {
             ASSERT_NE(code, nullptr) << c.name;
             EXPECT_EQ(code->rect.x, c.icon_x + 14) << c.name;
-            EXPECT_EQ(code->color, g.theme.colors[ERROR]) << c.name;
+            EXPECT_EQ(code->color, g.theme.color(ThemeSlot::Error)) << c.name;
         }
         if (c.duration_text) {
             const CanvasOp* d = g.text(c.duration_text);
             ASSERT_NE(d, nullptr) << c.name;
             EXPECT_EQ(d->rect.x, c.code ? code->rect.x + code->rect.width + 8 : c.icon_x + 18) << c.name;
-            EXPECT_EQ(d->color, g.theme.colors[TEXT_DIM]) << c.name;
+            EXPECT_EQ(d->color, g.theme.color(ThemeSlot::TextDim)) << c.name;
         }
         EXPECT_EQ(g.texts().size(), size_t(c.code != nullptr) + size_t(c.duration_text != nullptr)) << c.name;
     }
@@ -398,7 +398,7 @@ TEST(TerminalCursor, FocusedShapesFollowTheBlinkAndUnfocusedIsASteadyHollowBox) 
         g.app.caret_visible = c.blink_visible;
         draw_terminal_cursor(g.app, *g.canvas, tab, cell, c.focused, g.clip);
         std::vector<Rect> fills;
-        for (const CanvasOp& op : g.of(CanvasOp::Kind::Fill, g.theme.colors[CURSOR]))
+        for (const CanvasOp& op : g.of(CanvasOp::Kind::Fill, g.theme.color(ThemeSlot::Cursor)))
             fills.push_back(op.rect);
         EXPECT_EQ(fills, c.fills) << int(c.shape) << c.focused << c.blink_visible;
         EXPECT_TRUE(g.texts().empty()) << "a blank under the cursor draws nothing";
@@ -412,7 +412,7 @@ TEST(TerminalCursor, FocusedShapesFollowTheBlinkAndUnfocusedIsASteadyHollowBox) 
     ASSERT_EQ(g.texts().size(), 1u);
     EXPECT_EQ(g.texts()[0].text, "\xe4\xb8\xad");
     EXPECT_EQ(g.texts()[0].rect.x, 22 + COL / 2);
-    EXPECT_EQ(g.texts()[0].color, g.theme.colors[PANEL_BACKGROUND]);
+    EXPECT_EQ(g.texts()[0].color, g.theme.color(ThemeSlot::EditorBackground));
 }
 
 TEST(TerminalPreedit, ComposedTextOnItsOwnBoxWithAnAccentLine) {
@@ -420,12 +420,12 @@ TEST(TerminalPreedit, ComposedTextOnItsOwnBoxWithAnAccentLine) {
     g.app.input_state.preedit_editor = "\xe4\xb8\xad"
                                        "a";
     draw_terminal_preedit(g.app, *g.canvas, g.clip, 40, 20, 33);
-    const auto box = g.of(CanvasOp::Kind::Fill, g.theme.colors[PANEL_BACKGROUND]);
+    const auto box = g.of(CanvasOp::Kind::Fill, g.theme.color(ThemeSlot::EditorBackground));
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].rect, (Rect{40, 20, 3 * COL, 18}));
     EXPECT_EQ(g.text("a")->rect.x, 40 + 2 * COL);
-    EXPECT_EQ(g.text("a")->color, g.theme.colors[TEXT]);
-    const auto line = g.of(CanvasOp::Kind::Fill, g.theme.colors[ACCENT]);
+    EXPECT_EQ(g.text("a")->color, g.theme.color(ThemeSlot::Text));
+    const auto line = g.of(CanvasOp::Kind::Fill, g.theme.color(ThemeSlot::Accent));
     ASSERT_EQ(line.size(), 1u);
     EXPECT_EQ(line[0].rect, (Rect{40, 36, 3 * COL, 1}));
 }

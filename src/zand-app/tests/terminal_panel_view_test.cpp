@@ -4,6 +4,7 @@
 // what the grid area paints around the rows.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_view_fixture.h"
@@ -19,7 +20,6 @@ namespace {
 
 using render::CanvasOp;
 using render::Rect;
-namespace slot = terminal_slot;
 using View = test::TerminalView;
 using test::C;
 using test::L;
@@ -49,7 +49,7 @@ TEST(TerminalPanelView, HeaderButtonsStandLeftOfTheWindowControls) {
         v.app.terminal.find.emplace().terminal_id = 1;
         v.paint();
         bool box = false;
-        for (const CanvasOp* op : v.fills(slot::HOVER))
+        for (const CanvasOp* op : v.fills(ThemeSlot::HoverFill))
             box |= op->rect == Rect{c.right - 64 - 224, c.top, 220, 26};
         EXPECT_TRUE(box);
         // The hits are the window's: the hit test reads them.
@@ -87,7 +87,7 @@ TEST(TerminalPanelView, TheFindBoxCountsMatchesAndHidesTheBanner) {
         ASSERT_TRUE(status);
         // Right-aligned 10 units inside the box, which ends 4 before the strip's right.
         EXPECT_FLOAT_EQ(status->rect.x + status->rect.width, 936 - 4 - 10);
-        EXPECT_EQ(status->color, v.color(slot::TEXT_SECONDARY));
+        EXPECT_EQ(status->color, v.color(ThemeSlot::TextSecondary));
         EXPECT_FALSE(v.text("Process exited (code 3)"));
         EXPECT_FALSE(v.hit(TerminalStripKind::RestartHelper));
     }
@@ -106,7 +106,7 @@ TEST(TerminalPanelView, TheExitedBannerReadsFromTheRight) {
     const CanvasOp* hint = v.text("Ctrl+Shift+W Close");
     ASSERT_TRUE(hint);
     EXPECT_FLOAT_EQ(hint->rect.x, 936 - 12 - 90);
-    EXPECT_EQ(hint->color, v.color(slot::TEXT_DIM));
+    EXPECT_EQ(hint->color, v.color(ThemeSlot::TextDim));
     EXPECT_EQ(v.hit(TerminalStripKind::RestartHelper), (Rect{834 - 8 - 61, 404, 61, 26}));
     const CanvasOp* restart = v.text("↩ Restart");
     ASSERT_TRUE(restart);
@@ -114,14 +114,14 @@ TEST(TerminalPanelView, TheExitedBannerReadsFromTheRight) {
     const CanvasOp* text = v.text("Process exited (code 3)");
     ASSERT_TRUE(text);
     EXPECT_FLOAT_EQ(text->rect.x + text->rect.width, 765 - 10);
-    EXPECT_EQ(text->color, v.color(slot::TEXT_DIM));
+    EXPECT_EQ(text->color, v.color(ThemeSlot::TextDim));
 
     // An ended helper outranks the tab and has no hint.
     v.app.terminal.helper_exited = true;
     v.paint();
     const CanvasOp* ended = v.text("The terminal helper exited");
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->color, v.color(slot::ERROR));
+    EXPECT_EQ(ended->color, v.color(ThemeSlot::Error));
     EXPECT_FALSE(v.text("Ctrl+Shift+W Close"));
     EXPECT_FLOAT_EQ(v.hit(TerminalStripKind::RestartHelper)->x + 61 + 8, 936 - 12);
 }
@@ -156,9 +156,9 @@ TEST(TerminalPanelView, AHelperErrorTakesTheWholeGrid) {
     const CanvasOp* error = v.text("zand-pty: not found");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->rect.x, 14);
-    EXPECT_EQ(error->color, v.color(slot::ERROR));
+    EXPECT_EQ(error->color, v.color(ThemeSlot::Error));
     EXPECT_TRUE(v.bars().empty());
-    EXPECT_TRUE(v.fills(41).empty());
+    EXPECT_TRUE(v.fills(ThemeSlot::ScrollbarThumb).empty());
     EXPECT_FALSE(v.app.frame.ime_area);
     // Without it the same tab shows its rows and its cursor's place.
     v.app.terminal.helper_error.reset();
@@ -189,8 +189,9 @@ TEST(TerminalPanelView, AFoldShowsItsGroupedCountAndHovers) {
         EXPECT_EQ(dots->rect.x, 14 + 8);
         EXPECT_EQ(count->rect.x, 22 + 5 + 6);
         EXPECT_EQ(unit->rect.x, 33 + 45 + 3);
-        EXPECT_EQ(unit->color, v.color(hovered ? slot::TEXT : slot::TEXT_SECONDARY));
-        std::vector<const CanvasOp*> pills = v.fills(hovered ? slot::HOVER_SELECTED : slot::HOVER);
+        EXPECT_EQ(unit->color, v.color(hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary));
+        std::vector<const CanvasOp*> pills =
+            v.fills(hovered ? ThemeSlot::SelectionFocused : ThemeSlot::HoverFill);
         ASSERT_FALSE(pills.empty());
         EXPECT_EQ(pills.back()->rect, (Rect{14, y + 2, 45 + 25 + 5 + 25, L - 4}));
         // The finished block's bar ends short of the marker's bottom.
@@ -198,7 +199,7 @@ TEST(TerminalPanelView, AFoldShowsItsGroupedCountAndHovers) {
         for (const Rect& r : v.bars())
             bar |= r == Rect{5, y, hovered ? 4.0f : 3.0f, L - 2};
         EXPECT_TRUE(bar);
-        EXPECT_FALSE(v.fills(slot::SUCCESS).empty());
+        EXPECT_FALSE(v.fills(ThemeSlot::GitAdded).empty());
     }
 }
 
@@ -235,10 +236,12 @@ TEST(TerminalPanelView, ThePinnedCommandRowCoversTheTopRow) {
     for (size_t i = 0; i < v.w.ops.size(); ++i) {
         const CanvasOp& op = v.w.ops[i];
         if (op.kind == CanvasOp::Kind::Shadow && op.rect == row && op.size == 6) shadow = i;
-        if (op.kind == CanvasOp::Kind::Fill && op.rect == row && op.color == v.color(slot::PANEL)) cover = i;
+        if (op.kind == CanvasOp::Kind::Fill && op.rect == row &&
+            op.color == v.color(ThemeSlot::EditorBackground))
+            cover = i;
     }
     ASSERT_LT(shadow, v.w.ops.size());
-    EXPECT_EQ(v.w.ops[shadow].color, v.color(slot::SHADOW));
+    EXPECT_EQ(v.w.ops[shadow].color, v.color(ThemeSlot::BoxShadow));
     EXPECT_GT(cover, shadow);
     EXPECT_TRUE(v.text("$ ") && v.text("make"));
     bool bar = false;

@@ -2,6 +2,7 @@
 // close and glide, pressing and dragging a tab, and renaming one in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_view_fixture.h"
@@ -20,7 +21,6 @@ using render::CanvasOp;
 using render::Rect;
 using shell::KeyEvent;
 using shell::NamedKey;
-namespace slot = terminal_slot;
 using View = test::TerminalView;
 
 // A panel 908 wide leaves the strip 800 units: 908 - 64 (buttons) - 44.
@@ -205,7 +205,7 @@ TEST(TerminalTabStrip, DividersGiveWayToRaisedTabs) {
                                         uint64_t(TerminalStripKind::Close), *c.hovered};
         v.paint();
         std::vector<float> xs;
-        for (const CanvasOp* op : v.fills(slot::DIVIDER)) {
+        for (const CanvasOp* op : v.fills(ThemeSlot::TabSeparator)) {
             EXPECT_EQ(op->rect.width, 1);
             EXPECT_EQ(op->rect.height, 13);
             xs.push_back(op->rect.x);

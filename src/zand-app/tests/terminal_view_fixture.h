@@ -5,6 +5,7 @@
 // (closing a tab relayouts the window).
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/terminal_fixture.h"
@@ -46,7 +47,7 @@ struct TerminalView {
         terminal_panel_view(app, *w.canvas);
     }
     TerminalTab& tab() { return app.terminal.tabs[0]; }
-    const render::Color& color(size_t s) const { return app.theme->colors[s]; }
+    const render::Color& color(ThemeSlot s) const { return app.theme->color(s); }
     std::optional<Rect> hit(TerminalStripKind kind, uint64_t index = 0) const {
         for (const TerminalPanelHit& h : app.terminal.hits)
             if (h.kind == uint64_t(kind) && h.index == index) return h.rect;
@@ -57,7 +58,7 @@ struct TerminalView {
             if (op.kind == CanvasOp::Kind::Text && op.text == wanted) return &op;
         return nullptr;
     }
-    std::vector<const CanvasOp*> fills(size_t s) const {
+    std::vector<const CanvasOp*> fills(ThemeSlot s) const {
         std::vector<const CanvasOp*> out;
         for (const CanvasOp& op : w.ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == color(s)) out.push_back(&op);

@@ -2,6 +2,7 @@
 // at the UI size 10) and read back from the canvas's operation log.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/kit/text_field_painting.h"
 #include "zand-render/font_set.h"
@@ -41,8 +42,8 @@ struct Field : test::LoggedCanvasWindow {
         ops.clear();
         return draw_text_field(app, *canvas, rect, field, placeholder, focused);
     }
-    const Color& slot(size_t n) const { return app.theme->colors[n]; }
-    std::vector<CanvasOp> fills_in(size_t n) const {
+    const Color& slot(ThemeSlot n) const { return app.theme->color(n); }
+    std::vector<CanvasOp> fills_in(ThemeSlot n) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == slot(n)) out.push_back(op);
@@ -93,18 +94,19 @@ TEST(TextFieldPainting, HorizontalScrollKeepsTheCaretInView) {
         float x_b = FIELD.x - step.scroll + float(step.caret + step.composition.size()) * CHAR;
         EXPECT_FLOAT_EQ(caret->x, x_b);
         EXPECT_EQ(*caret, (Rect{x_b, FIELD.y + 4, 2, 16}));
-        std::vector<CanvasOp> carets = f.fills_in(34);
+        std::vector<CanvasOp> carets = f.fills_in(ThemeSlot::Cursor);
         ASSERT_EQ(carets.size(), 1u);
         EXPECT_FLOAT_EQ(carets[0].rect.x, x_b + 1);
     }
     // The last step's caret, after the composition, sits 4 px inside the
     // right edge, and the composition is underlined 8 px below the centre.
-    std::vector<CanvasOp> underline = f.fills_in(16);
+    std::vector<CanvasOp> underline = f.fills_in(ThemeSlot::Accent);
     ASSERT_EQ(underline.size(), 1u);
     EXPECT_EQ(underline[0].rect, (Rect{FIELD.x + FIELD.width - 4 - 4 * CHAR, FIELD.y + 12 + 8, 4 * CHAR, 1}));
     bool composition_drawn = false;
     for (const CanvasOp& op : f.texts())
-        if (op.text == "abcd") composition_drawn = op.color == f.slot(12) && op.rect.x == underline[0].rect.x;
+        if (op.text == "abcd")
+            composition_drawn = op.color == f.slot(ThemeSlot::Text) && op.rect.x == underline[0].rect.x;
     EXPECT_TRUE(composition_drawn);
 }
 
@@ -116,37 +118,38 @@ TEST(TextFieldPainting, EmptyFieldSelectionAndFocusColours) {
     std::optional<Rect> caret = f.paint();
     ASSERT_EQ(f.texts().size(), 1u);
     EXPECT_EQ(f.texts()[0].text, "Find");
-    EXPECT_EQ(f.texts()[0].color, f.slot(14));
+    EXPECT_EQ(f.texts()[0].color, f.slot(ThemeSlot::TextDim));
     EXPECT_FLOAT_EQ(f.texts()[0].rect.x, FIELD.x);
-    ASSERT_EQ(f.fills_in(34).size(), 1u);
-    EXPECT_EQ(f.fills_in(34)[0].rect, (Rect{FIELD.x - 2, FIELD.y + 4, 1.5f, 16}));
+    ASSERT_EQ(f.fills_in(ThemeSlot::Cursor).size(), 1u);
+    EXPECT_EQ(f.fills_in(ThemeSlot::Cursor)[0].rect, (Rect{FIELD.x - 2, FIELD.y + 4, 1.5f, 16}));
     EXPECT_EQ(caret, (Rect{FIELD.x, FIELD.y + 4, 2, 16}));
     // In the hidden blink phase no caret, but still its rectangle.
     f.app.caret_visible = false;
     EXPECT_EQ(f.paint(), (Rect{FIELD.x, FIELD.y + 4, 2, 16}));
-    EXPECT_TRUE(f.fills_in(34).empty());
+    EXPECT_TRUE(f.fills_in(ThemeSlot::Cursor).empty());
     f.app.caret_visible = true;
 
     struct Case {
         const char* what;
         bool focused;
         size_t caret, anchor;
-        size_t selection_color, text_color;
+        std::optional<ThemeSlot> selection_color;
+        ThemeSlot text_color;
         bool caret_drawn;
     };
     const Case cases[] = {
-        {"focused selection hides the caret", true, 5, 2, 32, 12, false},
-        {"unfocused selection", false, 2, 5, 23, 13, false},
-        {"focused, no selection", true, 3, 3, 0, 12, true},
+        {"focused selection hides the caret", true, 5, 2, ThemeSlot::TextSelection, ThemeSlot::Text, false},
+        {"unfocused selection", false, 2, 5, ThemeSlot::PressedFill, ThemeSlot::TextSecondary, false},
+        {"focused, no selection", true, 3, 3, std::nullopt, ThemeSlot::Text, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         f.set("abcdefgh", c.caret, c.anchor);
         std::optional<Rect> returned = f.paint(c.focused);
         EXPECT_EQ(returned.has_value(), c.focused);
-        EXPECT_EQ(f.fills_in(34).size(), c.caret_drawn ? 1u : 0u);
+        EXPECT_EQ(f.fills_in(ThemeSlot::Cursor).size(), c.caret_drawn ? 1u : 0u);
         if (c.selection_color) {
-            std::vector<CanvasOp> selection = f.fills_in(c.selection_color);
+            std::vector<CanvasOp> selection = f.fills_in(*c.selection_color);
             ASSERT_EQ(selection.size(), 1u);
             EXPECT_EQ(selection[0].rect, (Rect{FIELD.x + 2 * CHAR, FIELD.y + 2, 3 * CHAR, 20}));
             EXPECT_FLOAT_EQ(selection[0].radius, 3);
@@ -216,7 +219,7 @@ TEST(TextFieldPainting, BadRectanglesPaintNothing) {
         EXPECT_FALSE(f.paint(true, rect));
         EXPECT_TRUE(f.ops.empty());
         f.ops.clear();
-        draw_field_frame(*f.app.theme, *f.canvas, rect, f.slot(2), true, false);
+        draw_field_frame(*f.app.theme, *f.canvas, rect, f.slot(ThemeSlot::EditorBackground), true, false);
         EXPECT_TRUE(f.ops.empty());
     }
     for (uint32_t p : f.pixels)
@@ -228,16 +231,18 @@ TEST(TextFieldPainting, FieldFrame) {
     const Rect box{20, 10, 120, 24};
     struct Case {
         bool focused, error;
-        size_t ring;
+        ThemeSlot ring;
     };
-    for (const Case& c : {Case{true, false, 16}, Case{false, true, 18}, Case{true, true, 18}}) {
+    for (const Case& c : {Case{true, false, ThemeSlot::Accent}, Case{false, true, ThemeSlot::Error},
+                          Case{true, true, ThemeSlot::Error}}) {
         f.ops.clear();
-        draw_field_frame(*f.app.theme, *f.canvas, box, f.slot(3), c.focused, c.error);
+        draw_field_frame(*f.app.theme, *f.canvas, box, f.slot(ThemeSlot::PopupBackground), c.focused,
+                         c.error);
         ASSERT_EQ(f.ops.size(), 2u);
         EXPECT_EQ(f.ops[0].color, f.slot(c.ring));
         EXPECT_EQ(f.ops[0].rect, (Rect{19, 9, 122, 26}));
         EXPECT_FLOAT_EQ(f.ops[0].radius, 7);
-        EXPECT_EQ(f.ops[1].color, f.slot(2));
+        EXPECT_EQ(f.ops[1].color, f.slot(ThemeSlot::EditorBackground));
         EXPECT_EQ(f.ops[1].rect, box);
     }
     // At rest: the base tinted towards colour 21 by its alpha, opaque.
@@ -245,7 +250,7 @@ TEST(TextFieldPainting, FieldFrame) {
     const Color base{0.2f, 0.4f, 0.6f, 0.5f};
     draw_field_frame(*f.app.theme, *f.canvas, box, base, false, false);
     ASSERT_EQ(f.ops.size(), 1u);
-    const Color& tint = f.slot(21);
+    const Color& tint = f.slot(ThemeSlot::HoverFill);
     EXPECT_FLOAT_EQ(f.ops[0].color.r, base.r + (tint.r - base.r) * tint.a);
     EXPECT_FLOAT_EQ(f.ops[0].color.b, base.b + (tint.b - base.b) * tint.a);
     EXPECT_FLOAT_EQ(f.ops[0].color.a, 1);

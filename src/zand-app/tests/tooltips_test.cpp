@@ -6,6 +6,7 @@
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/find_bar.h"
 #include "zand-app/frame/paint/tooltips.h"
@@ -53,7 +54,8 @@ struct Tips : test::LoggedCanvasWindow {
     }
     std::optional<Rect> card() const {
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[3]) return op.rect;
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(ThemeSlot::PopupBackground))
+                return op.rect;
         return std::nullopt;
     }
     std::vector<CanvasOp> texts() const {
@@ -184,7 +186,7 @@ TEST(Tooltips, TextsAndShortcutsByElement) {
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(texts[i].text, c.lines[i]);
             // The first line strong, the rest dimmer, 18 px apart.
-            EXPECT_EQ(texts[i].color, app.theme->colors[i == 0 ? 12 : 14]);
+            EXPECT_EQ(texts[i].color, app.theme->color(i == 0 ? ThemeSlot::Text : ThemeSlot::TextDim));
             EXPECT_EQ(texts[i].rect.y, texts[0].rect.y + 18 * float(i));
             widest = std::max(widest, float(c.lines[i].size()) * CHAR);
         }
@@ -192,7 +194,7 @@ TEST(Tooltips, TextsAndShortcutsByElement) {
         if (c.shortcut) {
             const CanvasOp& keys = texts.back();
             EXPECT_EQ(keys.text, *c.shortcut);
-            EXPECT_EQ(keys.color, app.theme->colors[14]);
+            EXPECT_EQ(keys.color, app.theme->color(ThemeSlot::TextDim));
             EXPECT_EQ(keys.rect.y, texts[0].rect.y);
             EXPECT_EQ(keys.rect.x + keys.rect.width, card->x + card->width - 10);
             EXPECT_EQ(card->width, widest + float(c.shortcut->size()) * CHAR + 16 + 20);

@@ -3,6 +3,7 @@
 // hover colours, one tab by its state, and the prompt's card, texts and field.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/frame/paint/overlay_layer.h"
@@ -44,8 +45,8 @@ struct TopBar : test::LoggedCanvasWindow {
         app.relayout();
         app.draw_top_bar_buttons(*canvas);
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
-    std::vector<CanvasOp> fills(size_t colour) const {
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
+    std::vector<CanvasOp> fills(ThemeSlot colour) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == slot(colour)) out.push_back(op);
@@ -72,20 +73,20 @@ TEST(TopBar, MarkdownSplitFillsTheMiddleSegmentAndKeepsItWhileFading) {
     ASSERT_EQ(sw.width, 92);
     EXPECT_EQ(t.app.top_bar.recorded_view_mode, uint8_t(1));
     EXPECT_TRUE(t.app.top_bar.switch_interactive);
-    auto current = t.fills(23);
+    auto current = t.fills(ThemeSlot::PressedFill);
     ASSERT_EQ(current.size(), 1u);
     EXPECT_EQ(current[0].rect, (Rect{sw.x + 32, sw.y, 28, sw.height}));
     EXPECT_EQ(current[0].radius, 6);
-    auto hovered = t.fills(21);
+    auto hovered = t.fills(ThemeSlot::HoverFill);
     ASSERT_EQ(hovered.size(), 1u);
     EXPECT_EQ(hovered[0].rect.x, sw.x);
     // Icons: the hovered and the current one bright, the third at rest;
     // the sidebar toggle's comes after them.
     auto icons = t.strokes();
     ASSERT_EQ(icons.size(), 4u);
-    EXPECT_EQ(icons[0].color, t.slot(12));
-    EXPECT_EQ(icons[1].color, t.slot(12));
-    EXPECT_EQ(icons[2].color, t.slot(13));
+    EXPECT_EQ(icons[0].color, t.slot(ThemeSlot::Text));
+    EXPECT_EQ(icons[1].color, t.slot(ThemeSlot::Text));
+    EXPECT_EQ(icons[2].color, t.slot(ThemeSlot::TextSecondary));
 
     // A plain text tab: the switch fades out, still on split, deaf to hover.
     t.app.documents.active = 1;
@@ -97,13 +98,13 @@ TEST(TopBar, MarkdownSplitFillsTheMiddleSegmentAndKeepsItWhileFading) {
     EXPECT_GT(t.app.layout.view_mode_switch.width, 0);
     EXPECT_EQ(t.app.top_bar.recorded_view_mode, uint8_t(1));
     EXPECT_FALSE(t.app.top_bar.switch_interactive);
-    current = t.fills(23);
+    current = t.fills(ThemeSlot::PressedFill);
     ASSERT_EQ(current.size(), 1u);
     EXPECT_EQ(current[0].rect.x,
               t.app.layout.view_mode_switch.x + 32 * t.app.layout.view_mode_switch.width / 92);
     EXPECT_GT(current[0].opacity, 0);
     EXPECT_LT(current[0].opacity, 1);
-    EXPECT_TRUE(t.fills(21).empty());
+    EXPECT_TRUE(t.fills(ThemeSlot::HoverFill).empty());
     // The switch's three icons fade with it; the sidebar toggle's does not.
     auto strokes = t.strokes();
     ASSERT_EQ(strokes.size(), 4u);
@@ -129,7 +130,7 @@ TEST(TopBar, RecordedModeByTabKind) {
         t.open(c.path).set_preview_mode(c.set);
         t.paint_buttons();
         EXPECT_EQ(t.app.top_bar.recorded_view_mode, c.shown);
-        auto current = t.fills(23);
+        auto current = t.fills(ThemeSlot::PressedFill);
         ASSERT_EQ(current.size(), 1u);
         EXPECT_EQ(current[0].rect.x, t.app.layout.view_mode_switch.x + 32 * c.shown);
     }
@@ -138,7 +139,7 @@ TEST(TopBar, RecordedModeByTabKind) {
     diff.open("/tmp/a.md").diff_tab = std::make_unique<editor::DiffTabState>();
     diff.paint_buttons();
     EXPECT_FALSE(diff.app.top_bar.recorded_view_mode);
-    EXPECT_TRUE(diff.fills(23).empty());
+    EXPECT_TRUE(diff.fills(ThemeSlot::PressedFill).empty());
 }
 
 TEST(TopBar, SegmentsShrinkWithTheSwitch) {
@@ -150,7 +151,7 @@ TEST(TopBar, SegmentsShrinkWithTheSwitch) {
     t.ops.clear();
     t.app.draw_top_bar_buttons(*t.canvas);
     const Rect sw = t.app.layout.view_mode_switch;
-    auto current = t.fills(23), hovered = t.fills(21);
+    auto current = t.fills(ThemeSlot::PressedFill), hovered = t.fills(ThemeSlot::HoverFill);
     ASSERT_EQ(current.size(), 1u);
     ASSERT_EQ(hovered.size(), 1u);
     EXPECT_EQ(current[0].rect, (Rect{sw.x + 32, sw.y, 14, sw.height}));
@@ -176,12 +177,14 @@ TEST(TopBar, WindowControls) {
         for (const CanvasOp& op : t.ops)
             if (op.kind == CanvasOp::Kind::Fill) fills.push_back(op);
         ASSERT_EQ(fills.size(), 1u);
-        EXPECT_EQ(fills[0].color, t.slot(close ? 18 : 21));
+        EXPECT_EQ(fills[0].color, t.slot(close ? ThemeSlot::Error : ThemeSlot::HoverFill));
         EXPECT_EQ(fills[0].rect, (Rect{g.x + 30 * c.hovered, g.y, 28, 28}));
         auto icons = t.strokes();
         ASSERT_EQ(icons.size(), 3u);
         for (uint8_t id = 0; id < 3; ++id)
-            EXPECT_EQ(icons[id].color, t.slot(id != c.hovered ? 13 : close ? 15 : 12));
+            EXPECT_EQ(icons[id].color, t.slot(id != c.hovered ? ThemeSlot::TextSecondary
+                                              : close         ? ThemeSlot::TextOnAccent
+                                                              : ThemeSlot::Text));
         // The middle control: one 10 × 10 square, or the restore icon's two.
         float cx = g.x + 30 + 14, cy = g.y + 14;
         const render::Shape& first = icons[1].shapes.at(0);
@@ -214,7 +217,7 @@ struct Tabs : TopBar {
         ops.clear();
         return draw_tab(app, *canvas, index, TAB, label, canvas->clip);
     }
-    std::vector<CanvasOp> strokes_in(size_t colour) const {
+    std::vector<CanvasOp> strokes_in(ThemeSlot colour) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : strokes())
             if (op.color == slot(colour)) out.push_back(op);
@@ -242,17 +245,17 @@ TEST(Tab, RightEndByState) {
         bool active, modified;
         Hover hover;
         bool dot;
-        std::optional<size_t> cross; // its colour
+        std::optional<ThemeSlot> cross; // its colour
         bool close_fill;
     };
     const Case cases[] = {
         {"idle clean", false, false, NONE, false, std::nullopt, false},
         {"idle modified", false, true, NONE, true, std::nullopt, false},
-        {"modified hovered", false, true, TAB_BODY, false, THEME_TEXT_DIM, false},
-        {"modified on close", false, true, CLOSE, false, THEME_TEXT_SECONDARY, true},
-        {"active clean", true, false, NONE, false, THEME_TEXT_DIM, false},
+        {"modified hovered", false, true, TAB_BODY, false, ThemeSlot::TextDim, false},
+        {"modified on close", false, true, CLOSE, false, ThemeSlot::TextSecondary, true},
+        {"active clean", true, false, NONE, false, ThemeSlot::TextDim, false},
         {"active modified", true, true, NONE, true, std::nullopt, false},
-        {"active on close", true, false, CLOSE, false, THEME_TEXT_SECONDARY, true},
+        {"active on close", true, false, CLOSE, false, ThemeSlot::TextSecondary, true},
     };
     for (const Case& c : cases) {
         Tabs t;
@@ -267,14 +270,14 @@ TEST(Tab, RightEndByState) {
         EXPECT_EQ(record.rect, TAB) << c.what;
         EXPECT_EQ(record.index, 0u) << c.what;
 
-        auto dots = t.fills(THEME_MODIFIED_DOT);
+        auto dots = t.fills(ThemeSlot::ModifiedDot);
         ASSERT_EQ(dots.size(), c.dot ? 1u : 0u) << c.what;
         if (c.dot) {
             EXPECT_EQ(dots[0].rect, (Rect{CLOSE_BOX.x + 5, CLOSE_BOX.y + 5, 6, 6})) << c.what;
             EXPECT_EQ(dots[0].radius, 3) << c.what;
         }
         size_t cross_colours = 0;
-        for (size_t colour : {THEME_TEXT_DIM, THEME_TEXT_SECONDARY}) {
+        for (ThemeSlot colour : {ThemeSlot::TextDim, ThemeSlot::TextSecondary}) {
             auto crosses = t.strokes_in(colour);
             if (crosses.empty()) continue;
             ++cross_colours;
@@ -287,7 +290,7 @@ TEST(Tab, RightEndByState) {
         }
         EXPECT_EQ(cross_colours, c.cross ? 1u : 0u) << c.what;
         bool box_filled = false;
-        for (const CanvasOp& op : t.fills(THEME_HOVER_FILL))
+        for (const CanvasOp& op : t.fills(ThemeSlot::HoverFill))
             if (op.rect == CLOSE_BOX) box_filled = op.radius == 8;
         EXPECT_EQ(box_filled, c.close_fill) << c.what;
     }
@@ -301,17 +304,23 @@ TEST(Tab, BackgroundAndLabelColourByState) {
         bool active, hovered;
         std::vector<size_t> dragged; // indexes of the dragged tabs
         std::optional<float> fill_alpha_share;
-        size_t fill_colour;
-        size_t label_colour;
+        ThemeSlot fill_colour;
+        ThemeSlot label_colour;
     };
     const Case cases[] = {
-        {"idle", false, false, {}, std::nullopt, 0, THEME_TEXT_SECONDARY},
-        {"active", true, false, {}, 1.0f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
-        {"active among dragged", true, false, {0, 1}, 1.0f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
-        {"selected", false, false, {1, 0}, 0.5f, THEME_ACTIVE_TAB_FILL, THEME_TEXT},
-        {"dragged alone", false, false, {0}, std::nullopt, 0, THEME_TEXT_SECONDARY},
-        {"others dragged", false, false, {1, 2}, std::nullopt, 0, THEME_TEXT_SECONDARY},
-        {"hovered", false, true, {}, 1.0f, THEME_HOVER_FILL, THEME_TEXT_SECONDARY},
+        {"idle", false, false, {}, std::nullopt, ThemeSlot::Background, ThemeSlot::TextSecondary},
+        {"active", true, false, {}, 1.0f, ThemeSlot::ActiveTabFill, ThemeSlot::Text},
+        {"active among dragged", true, false, {0, 1}, 1.0f, ThemeSlot::ActiveTabFill, ThemeSlot::Text},
+        {"selected", false, false, {1, 0}, 0.5f, ThemeSlot::ActiveTabFill, ThemeSlot::Text},
+        {"dragged alone", false, false, {0}, std::nullopt, ThemeSlot::Background, ThemeSlot::TextSecondary},
+        {"others dragged",
+         false,
+         false,
+         {1, 2},
+         std::nullopt,
+         ThemeSlot::Background,
+         ThemeSlot::TextSecondary},
+        {"hovered", false, true, {}, 1.0f, ThemeSlot::HoverFill, ThemeSlot::TextSecondary},
     };
     for (const Case& c : cases) {
         Tabs t;
@@ -357,15 +366,15 @@ TEST(Tab, LabelSuffixAndHistoryPictogram) {
     EXPECT_EQ(texts[1].rect.x, texts[0].rect.x + texts[0].rect.width + 6);
     EXPECT_EQ(texts[1].rect.y, ui_text_baseline(t.app, TAB.y + 13, small));
     EXPECT_EQ(texts[1].size, small);
-    EXPECT_EQ(texts[1].color, t.slot(THEME_TEXT_DIM));
-    EXPECT_TRUE(t.strokes_in(THEME_ACCENT).empty());
+    EXPECT_EQ(texts[1].color, t.slot(ThemeSlot::TextDim));
+    EXPECT_TRUE(t.strokes_in(ThemeSlot::Accent).empty());
     // Broken bytes are painted, not trusted.
     t.paint(0, TabLabel{"\xff\xfe main\xc3", "a/\xe2\x82", TAB.width});
     EXPECT_EQ(t.texts().size(), 2u);
 
     t.app.documents.documents[0].log_tab = std::make_unique<GitLogTab>();
     t.paint(0, TabLabel{"History", std::nullopt, TAB.width});
-    auto branch = t.strokes_in(THEME_ACCENT);
+    auto branch = t.strokes_in(ThemeSlot::Accent);
     ASSERT_EQ(branch.size(), 1u);
     EXPECT_EQ(branch[0].size, 1.25f);
     // Its circles sit around x + 16, never left of the tab's icon room.
@@ -420,8 +429,8 @@ struct Prompt : test::LoggedCanvasWindow {
         app.documents.documents.push_back(std::move(doc));
         app.documents.active = app.documents.documents.size() - 1;
     }
-    const render::Color& slot(size_t n) const { return app.theme->colors[n]; }
-    std::vector<CanvasOp> fills(size_t colour) const {
+    const render::Color& slot(ThemeSlot n) const { return app.theme->color(n); }
+    std::vector<CanvasOp> fills(ThemeSlot colour) const {
         std::vector<CanvasOp> out;
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Fill && op.color == slot(colour)) out.push_back(op);
@@ -437,13 +446,13 @@ struct Prompt : test::LoggedCanvasWindow {
         draw_top_bar_prompt(app, *canvas, card);
         return card;
     }
-    const CanvasOp* text_in(size_t colour) const {
+    const CanvasOp* text_in(ThemeSlot colour) const {
         for (const CanvasOp& op : ops)
             if (op.kind == CanvasOp::Kind::Text && op.color == slot(colour)) return &op;
         return nullptr;
     }
     std::string hint() const {
-        const CanvasOp* op = text_in(THEME_TEXT_DIM);
+        const CanvasOp* op = text_in(ThemeSlot::TextDim);
         return op ? op->text : "";
     }
 };
@@ -460,22 +469,22 @@ TEST(TopBarPrompt, CardTitleHintAndFieldBetweenThem) {
         return op.kind == CanvasOp::Kind::Shadow && op.rect == card && op.radius == 10 && op.size == 16;
     });
     EXPECT_EQ(shadows, 1);
-    auto ring = p.fills(THEME_BORDER);
+    auto ring = p.fills(ThemeSlot::BoxRing);
     ASSERT_EQ(ring.size(), 1u);
     EXPECT_EQ(ring[0].rect, (Rect{539, 47, 322, 38}));
     EXPECT_EQ(ring[0].radius, 11);
-    auto face = p.fills(THEME_POPUP_BACKGROUND);
+    auto face = p.fills(ThemeSlot::PopupBackground);
     ASSERT_EQ(face.size(), 1u);
     EXPECT_EQ(face[0].rect, card);
     EXPECT_EQ(face[0].radius, 10);
 
     const float size = p.app.fonts.ui_font_size, small = p.app.fonts.ui_font_size_small;
-    const CanvasOp* title = p.text_in(THEME_TEXT_SECONDARY);
+    const CanvasOp* title = p.text_in(ThemeSlot::TextSecondary);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text, "Go to Line");
     EXPECT_EQ(title->rect.x, card.x + 14);
     EXPECT_EQ(title->rect.y, ui_text_baseline(p.app, card.y + 18, size));
-    const CanvasOp* hint = p.text_in(THEME_TEXT_DIM);
+    const CanvasOp* hint = p.text_in(ThemeSlot::TextDim);
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->text, "2 lines");
     EXPECT_EQ(hint->size, small);
@@ -522,7 +531,7 @@ TEST(TopBarPrompt, LongHintIsCutToHalfTheCard) {
     Prompt p;
     const Rect card = p.paint(200, {PromptKind::Tag::StashMessage, ""});
     ASSERT_EQ(card.width, 160);
-    const CanvasOp* hint = p.text_in(THEME_TEXT_DIM);
+    const CanvasOp* hint = p.text_in(ThemeSlot::TextDim);
     ASSERT_TRUE(hint);
     EXPECT_TRUE(hint->text.ends_with("\u2026")) << hint->text;
     EXPECT_LE(hint->rect.width, 80);
@@ -541,7 +550,7 @@ TEST(TopBarPrompt, CaretOnlyWithTheKeyboard) {
         p.paint(1000);
         const bool keyboard = focus == Focus::Prompt;
         EXPECT_EQ(p.app.frame.ime_area.has_value(), keyboard) << int(focus);
-        EXPECT_EQ(p.fills(THEME_CURSOR).size(), keyboard ? 1u : 0u) << int(focus);
+        EXPECT_EQ(p.fills(ThemeSlot::Cursor).size(), keyboard ? 1u : 0u) << int(focus);
         ASSERT_TRUE(p.app.prompt_field) << int(focus);
         EXPECT_EQ(p.app.prompt_field->text, "12");
         EXPECT_FALSE(p.app.prompt_field->painted.stops.empty());

@@ -2,6 +2,7 @@
 // with fixed advances (5 px a char at the UI size 10).
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 
@@ -47,7 +48,8 @@ struct Ghost : test::LoggedCanvasWindow {
     }
     std::optional<Rect> box() const {
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->colors[3]) return op.rect;
+            if (op.kind == CanvasOp::Kind::Fill && op.color == app.theme->color(ThemeSlot::PopupBackground))
+                return op.rect;
         return std::nullopt;
     }
     const CanvasOp* text() const {
@@ -57,7 +59,8 @@ struct Ghost : test::LoggedCanvasWindow {
     }
     bool folder_icon() const {
         for (const CanvasOp& op : ops)
-            if (op.kind == CanvasOp::Kind::Stroke && op.color == app.theme->colors[28]) return true;
+            if (op.kind == CanvasOp::Kind::Stroke && op.color == app.theme->color(ThemeSlot::FolderIcon))
+                return true;
         return false;
     }
 };
@@ -90,7 +93,7 @@ TEST(TreeDragGhost, LabelAndPlace) {
         const CanvasOp* text = g.text();
         ASSERT_TRUE(text);
         EXPECT_EQ(text->text, c.label);
-        EXPECT_EQ(text->color, g.app.theme->colors[12]);
+        EXPECT_EQ(text->color, g.app.theme->color(ThemeSlot::Text));
         EXPECT_EQ(g.box(), (Rect{c.x, 60, float(c.label.size()) * CHAR + 40, 24}));
         EXPECT_EQ(text->rect.x, c.x + 30);
     }

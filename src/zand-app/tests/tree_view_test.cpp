@@ -4,6 +4,7 @@
 // fades as tables.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/tree_tools.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
@@ -78,7 +79,7 @@ struct TreeView : test::LoggedCanvasWindow {
         ADD_FAILURE() << relative;
         return 0;
     }
-    const render::Color& color(size_t slot) const { return app.theme->colors[slot]; }
+    const render::Color& color(ThemeSlot slot) const { return app.theme->color(slot); }
 
     void paint() {
         ops.clear();
@@ -267,7 +268,7 @@ TEST(TreeView, WithoutAFolderAHintNamesTheOpenFolderKeys) {
     const CanvasOp* hint = t.text("Open a folder (Ctrl+K Ctrl+O) to see its files");
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->rect.x, 14);
-    EXPECT_EQ(hint->color, t.color(THEME_TEXT_DIM));
+    EXPECT_EQ(hint->color, t.color(ThemeSlot::TextDim));
     EXPECT_EQ(hint->clip, t.app.layout.file_tree);
 }
 
@@ -282,7 +283,7 @@ TEST(TreeView, GuidesAndNamesFollowDepthAndSidewaysScroll) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->rect.x, NAME_X + 32 - 10);
     std::vector<float> guides;
-    for (const CanvasOp* f : t.fills(t.color(THEME_INDENT_GUIDE)))
+    for (const CanvasOp* f : t.fills(t.color(ThemeSlot::IndentGuide)))
         if (f->rect.y == LIST_Y + 48) guides.push_back(f->rect.x);
     // b = 14 - 10: guides at round(b + 16 i + 4).
     EXPECT_EQ(guides, (std::vector<float>{8, 24}));
@@ -295,15 +296,15 @@ TEST(TreeView, GitStatesGiveMarkersAndNameColours) {
     struct Case {
         TreeGitState state;
         const char* letter;
-        size_t color;
+        ThemeSlot color;
     };
     const Case cases[] = {
-        {TreeGitState::Deleted, "D", THEME_GIT_DELETED},
-        {TreeGitState::Untracked, "U", THEME_GIT_ADDED},
-        {TreeGitState::Added, "A", THEME_GIT_ADDED},
-        {TreeGitState::Renamed, "R", THEME_GIT_MODIFIED},
-        {TreeGitState::Modified, "M", THEME_GIT_MODIFIED},
-        {TreeGitState::Conflicted, "!", THEME_GIT_CONFLICT},
+        {TreeGitState::Deleted, "D", ThemeSlot::GitDeleted},
+        {TreeGitState::Untracked, "U", ThemeSlot::GitAdded},
+        {TreeGitState::Added, "A", ThemeSlot::GitAdded},
+        {TreeGitState::Renamed, "R", ThemeSlot::GitModified},
+        {TreeGitState::Modified, "M", ThemeSlot::GitModified},
+        {TreeGitState::Conflicted, "!", ThemeSlot::GitConflict},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
@@ -335,20 +336,21 @@ TEST(TreeView, NameColourByActiveFileIgnoredAndCutPaths) {
     const workspace::TreeRow& deep = t.tree().rows[t.row("build/out/a.o")];
     const workspace::TreeRow& modified = t.tree().rows[t.row("b.c")];
 
-    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(THEME_ACCENT));
-    EXPECT_EQ(tree_row_text_color(t.app, main, true), t.color(THEME_TEXT))
+    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(ThemeSlot::Accent));
+    EXPECT_EQ(tree_row_text_color(t.app, main, true), t.color(ThemeSlot::Text))
         << "selected rows keep their colour";
-    EXPECT_EQ(tree_row_text_color(t.app, deep, false), t.color(THEME_TEXT_DIM)) << "under an ignored folder";
-    EXPECT_EQ(tree_row_text_color(t.app, modified, false), t.color(THEME_GIT_MODIFIED));
+    EXPECT_EQ(tree_row_text_color(t.app, deep, false), t.color(ThemeSlot::TextDim))
+        << "under an ignored folder";
+    EXPECT_EQ(tree_row_text_color(t.app, modified, false), t.color(ThemeSlot::GitModified));
 
     // A press on a file row that may yet become a drag keeps the accent off.
     t.app.input_state.tree_press = TreePress{};
-    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(THEME_TEXT));
+    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(ThemeSlot::Text));
     t.app.input_state.tree_press->is_folder = true;
-    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(THEME_ACCENT));
+    EXPECT_EQ(tree_row_text_color(t.app, main, false), t.color(ThemeSlot::Accent));
 
     t.app.shared->cut_paths.set({t.path("b.c")});
-    render::Color half = t.color(THEME_GIT_MODIFIED);
+    render::Color half = t.color(ThemeSlot::GitModified);
     half.a *= 0.5f;
     EXPECT_EQ(tree_row_text_color(t.app, modified, false), half);
 }
@@ -363,8 +365,8 @@ TEST(TreeView, AHoveredNameUnderTheMarkerHidesItAndRunsToTheEdge) {
     auto fade_columns = [&] {
         return size_t(std::ranges::count_if(t.ops, [&](const CanvasOp& op) {
             return op.kind == CanvasOp::Kind::Fill && op.rect.width == 1 && op.rect.y == row_y + 1 &&
-                   op.color.r == t.color(THEME_PANEL_BACKGROUND).r &&
-                   op.color.a < t.color(THEME_PANEL_BACKGROUND).a;
+                   op.color.r == t.color(ThemeSlot::PanelBackground).r &&
+                   op.color.a < t.color(ThemeSlot::PanelBackground).a;
         }));
     };
 
@@ -386,7 +388,7 @@ TEST(TreeView, ASelectedOverflowingRowIsSquaredOffAndFadesInTheOpaqueSelection) 
     t.app.focus = Focus::FileTree;
     workspace::tree_set_cursor(t.tree(), 0);
     t.paint();
-    const render::Color& selection = t.color(THEME_SELECTION_FOCUSED);
+    const render::Color& selection = t.color(ThemeSlot::SelectionFocused);
     std::vector<const CanvasOp*> highlight = t.fills(selection);
     ASSERT_EQ(highlight.size(), 1u);
     EXPECT_EQ(highlight[0]->rect, (Rect{8, LIST_Y + 1, LIST_W - 8, 22}));
@@ -494,7 +496,7 @@ TEST(TreeView, ARefusedNameShowsTheErrorRingAndText) {
     t.app.tree_view.name_error = "taken";
     t.paint();
     EXPECT_EQ(t.text("a.txt"), nullptr) << "the box takes the renamed row";
-    std::vector<const CanvasOp*> ring = t.fills(t.color(THEME_ERROR));
+    std::vector<const CanvasOp*> ring = t.fills(t.color(ThemeSlot::Error));
     ASSERT_EQ(ring.size(), 1u);
     EXPECT_EQ(ring[0]->rect, (Rect{7, LIST_Y, LIST_W - 14, 24}));
     const CanvasOp* error = t.text("taken");
@@ -507,7 +509,7 @@ TEST(TreeView, DropTargetsFillTheListOrTheFoldersRows) {
     TreeView t({"a/x", "a/y", "b"}, {"a"});
     t.app.input_state.tree_press = TreePress{};
     t.app.input_state.tree_press->drag_started = true;
-    const render::Color& drop = t.color(THEME_DROP_HIGHLIGHT);
+    const render::Color& drop = t.color(ThemeSlot::DropHighlight);
 
     t.app.input_state.tree_press->drop_target = t.tree().root;
     t.paint();
@@ -557,7 +559,7 @@ TEST(TreeView, TheSidewaysBarFollowsTheScroll) {
     t.paint();
     const float track = LIST_W - 12;
     const float thumb = LIST_W * track / W;
-    const bool bar = std::ranges::any_of(t.fills(t.color(THEME_SCROLLBAR_THUMB)), [&](const CanvasOp* f) {
+    const bool bar = std::ranges::any_of(t.fills(t.color(ThemeSlot::ScrollbarThumb)), [&](const CanvasOp* f) {
         return std::abs(f->rect.x - (6 + track - thumb)) < 1e-3f && std::abs(f->rect.width - thumb) < 1e-3f &&
                f->rect.y == LIST_Y + LIST_H - 7 && f->rect.height == 6;
     });

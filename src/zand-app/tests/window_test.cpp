@@ -4,6 +4,7 @@
 #include "zand-app/app/app_host.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/text_drawing.h"
@@ -509,7 +510,7 @@ TEST(Redraw, ClearHole) {
     auto hole = editor_clear_hole(theme, {6, 46, 100, 50}, 2);
     ASSERT_TRUE(hole);
     EXPECT_EQ(hole->rect, (render::DeviceRect{13, 93, 211, 191}));
-    theme.colors[2].a = 0.5f;
+    theme.color(ThemeSlot::EditorBackground).a = 0.5f;
     EXPECT_FALSE(editor_clear_hole(theme, {6, 46, 100, 50}, 2));
     EXPECT_FALSE(editor_clear_hole(find_theme(true, std::nullopt).theme, {6, 46, 1, 50}, 1));
 }

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,16 @@ void mark_empty_range(DiffFrame& frame, const Rect& column, float y, const rende
 }
 
 // The ramp of a reverted change by its kind: added, deleted, modified.
-size_t flash_ramp_first(RevertKind kind) {
+ThemeSlot flash_ramp_first(RevertKind kind) {
     switch (kind) {
     case RevertKind::Added:
-        return DIFF_RAMP_ADDED;
+        return ThemeSlot::AddedFill;
     case RevertKind::Deleted:
-        return DIFF_RAMP_DELETED;
+        return ThemeSlot::DeletedFill;
     case RevertKind::Modified:
         break;
     }
-    return DIFF_RAMP_MODIFIED;
+    return ThemeSlot::ModifiedFill;
 }
 
 } // namespace

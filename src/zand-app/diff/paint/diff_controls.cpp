@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/actions.h"
 #include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-git/status.h"
 #include "zand-platform/path_set.h"
 #include "zand-render/shape.h"
@@ -20,9 +21,6 @@ namespace {
 
 using render::Rect;
 
-constexpr size_t COLOR_HOVER = 21;
-constexpr size_t COLOR_ACCENT = 16;
-constexpr size_t COLOR_UNCHECKED = 14;
 constexpr float UNCHECKED_ALPHA = 0.7f;
 // Controls are centred on a change's first row, at least this far below
 // the body's top.
@@ -49,10 +47,10 @@ std::optional<float> control_y(const DiffFrame& frame, const DiffSideRows& rows,
 void hover_and_record(DiffFrame& frame, DiffTabActionKind kind, uint64_t index, float xc, float yc) {
     const Rect& body = frame.columns.body;
     if (frame.hovered(kind, index))
-        frame.canvas.fill_rect_in_clip({std::round(xc - HOVER_SIZE / 2), std::round(yc - HOVER_SIZE / 2),
-                                        HOVER_SIZE, HOVER_SIZE},
-                                       frame.color(COLOR_HOVER),
-                                       {HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS}, body);
+        frame.canvas.fill_rect_in_clip(
+            {std::round(xc - HOVER_SIZE / 2), std::round(yc - HOVER_SIZE / 2), HOVER_SIZE, HOVER_SIZE},
+            frame.color(ThemeSlot::HoverFill), {HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS},
+            body);
     frame.record(render::intersect_clip(body, {xc - HOVER_SIZE / 2, yc - HOVER_SIZE / 2, HOVER_SIZE, HOVER_SIZE}),
                  kind, index);
 }
@@ -96,7 +94,8 @@ void draw_diff_check_boxes(DiffFrame& frame) {
         const float yc = *y;
         hover_and_record(frame, DiffTabActionKind::ToggleHunkIncluded, i, xc, yc);
         const float bx = std::round(xc - 6.5f), by = std::round(yc - 6.5f);
-        const render::Color ink = checked ? frame.color(COLOR_ACCENT) : frame.color(COLOR_UNCHECKED, UNCHECKED_ALPHA);
+        const render::Color ink =
+            checked ? frame.color(ThemeSlot::Accent) : frame.color(ThemeSlot::TextDim, UNCHECKED_ALPHA);
         frame.canvas.stroke_shapes(box_outline(bx + 0.5f, by + 0.5f, BOX_SIZE, BOX_RADIUS), ink,
                                    frame.columns.body, BOX_STROKE);
         if (checked) {
@@ -112,7 +111,7 @@ void draw_diff_revert_buttons(DiffFrame& frame) {
     if (view.left.text.len_chars() == 0 || !view.right.path) return;
     const Rect& strip = frame.columns.left_strip;
     const float xc = strip.x + strip.width / 2;
-    const render::Color ink = frame.color(COLOR_ACCENT);
+    const render::Color ink = frame.color(ThemeSlot::Accent);
     const size_t count = std::min(view.hunks.size(), view.left_hunk_rows.size());
     for (size_t i = 0; i < count; ++i) {
         const std::optional<float> y = control_y(frame, frame.left, view.left_hunk_rows[i]);

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/kit/icons.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -20,15 +21,6 @@ namespace zand::app {
 namespace {
 
 using render::Rect;
-
-constexpr size_t COLOR_HEADER = 2;
-constexpr size_t COLOR_TITLE = 12;
-constexpr size_t COLOR_ICON = 13;
-constexpr size_t COLOR_DIM = 14;
-constexpr size_t COLOR_HOVER = 21;
-constexpr size_t COLOR_RULE = 27;
-constexpr size_t COLOR_ADDED = 48;
-constexpr size_t COLOR_DELETED = 49;
 
 constexpr float BUTTON_SIZE = 24;
 constexpr float BUTTON_TOP = 6;
@@ -66,10 +58,10 @@ void draw_button(DiffFrame& frame, DiffTabActionKind kind, float from_right) {
     render::Canvas& canvas = frame.canvas;
     const Rect box{header.x + header.width - from_right, header.y + BUTTON_TOP, BUTTON_SIZE, BUTTON_SIZE};
     if (frame.hovered(kind, 0))
-        canvas.fill_rect_in_clip(box, frame.color(COLOR_HOVER),
+        canvas.fill_rect_in_clip(box, frame.color(ThemeSlot::HoverFill),
                                  {BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS}, header);
     const float cx = box.x + BUTTON_SIZE / 2, cy = box.y + BUTTON_SIZE / 2;
-    const render::Color ink = frame.color(COLOR_ICON);
+    const render::Color ink = frame.color(ThemeSlot::TextSecondary);
     switch (kind) {
     case DiffTabActionKind::PreviousChange: {
         const std::array up{render::line_shape(cx - 4, cy + 2, cx, cy - 2), render::line_shape(cx, cy - 2, cx + 4, cy + 2)};
@@ -102,25 +94,26 @@ std::pair<float, float> draw_figures(DiffFrame& frame, float middle) {
     const float baseline = ui_text_baseline(frame.app, middle, size);
     const Rect& header = frame.columns.header;
     float end = header.x + header.width - FIGURES_FROM_RIGHT;
-    auto draw = [&](std::string_view text, size_t color) {
+    auto draw = [&](std::string_view text, ThemeSlot color) {
         const float x = end - canvas.fonts.text_width(render::SLOT_INTERFACE, text, size);
         canvas.draw_text(render::SLOT_INTERFACE, false, false, text, size, x, baseline, frame.color(color), header);
         end = x - FIGURE_GAP;
         return x;
     };
     if (view.hunks.empty())
-        return {draw(ZAND_CACHED_MESSAGE("editor-diff-identical"), COLOR_ICON), TITLE_GAP_IDENTICAL};
+        return {draw(ZAND_CACHED_MESSAGE("editor-diff-identical"), ThemeSlot::TextSecondary),
+                TITLE_GAP_IDENTICAL};
     uint64_t deleted = 0, added = 0;
     for (const core::DiffHunk& hunk : view.hunks) {
         deleted += hunk.old_end > hunk.old_start ? hunk.old_end - hunk.old_start : 0;
         added += hunk.new_end > hunk.new_start ? hunk.new_end - hunk.new_start : 0;
     }
     std::array<char, 48> buffer;
-    draw(figure(buffer, "\u2212", deleted), COLOR_DELETED);
-    draw(figure(buffer, "+", added), COLOR_ADDED);
+    draw(figure(buffer, "\u2212", deleted), ThemeSlot::GitDeleted);
+    draw(figure(buffer, "+", added), ThemeSlot::GitAdded);
     const float x =
         draw(figure(buffer, "", diff_header_position(view, frame.scroll), " / ", uint64_t(view.hunks.size())),
-             COLOR_ICON);
+             ThemeSlot::TextSecondary);
     return {x, TITLE_GAP_FIGURES};
 }
 
@@ -132,7 +125,7 @@ void draw_title(DiffFrame& frame, const editor::TextSnapshot& side, const Rect& 
     const Rect clip{text_column.x, header.y, std::max(right - text_column.x, 0.0f), header.height};
     float x = text_column.x + DIFF_TEXT_INSET;
     if (!side.path) {
-        draw_padlock_icon(canvas, frame.color(COLOR_DIM), clip, x + LOCK_CENTRE, middle);
+        draw_padlock_icon(canvas, frame.color(ThemeSlot::TextDim), clip, x + LOCK_CENTRE, middle);
         x += LOCK_SHIFT;
     }
     const float size = frame.app.fonts.ui_font_size;
@@ -140,10 +133,10 @@ void draw_title(DiffFrame& frame, const editor::TextSnapshot& side, const Rect& 
     const std::string_view title = side.title;
     const size_t cut = title.find(TITLE_SEPARATOR);
     x = canvas.draw_text(render::SLOT_INTERFACE, false, false, title.substr(0, cut), size, x, baseline,
-                         frame.color(COLOR_TITLE), clip);
+                         frame.color(ThemeSlot::Text), clip);
     if (cut != std::string_view::npos)
         canvas.draw_text(render::SLOT_INTERFACE, false, false, title.substr(cut), size, x, baseline,
-                         frame.color(COLOR_DIM), clip);
+                         frame.color(ThemeSlot::TextDim), clip);
 }
 
 } // namespace
@@ -161,9 +154,9 @@ uint64_t diff_header_position(const editor::DiffView& view, float scroll) {
 void draw_diff_header(DiffFrame& frame) {
     const Rect& header = frame.columns.header;
     render::Canvas& canvas = frame.canvas;
-    canvas.fill_rect_in_clip(header, frame.color(COLOR_HEADER), {}, canvas.clip);
-    canvas.fill_rect_in_clip({header.x, header.y + header.height - 1, header.width, 1}, frame.color(COLOR_RULE), {},
-                             canvas.clip);
+    canvas.fill_rect_in_clip(header, frame.color(ThemeSlot::EditorBackground), {}, canvas.clip);
+    canvas.fill_rect_in_clip({header.x, header.y + header.height - 1, header.width, 1},
+                             frame.color(ThemeSlot::Separator), {}, canvas.clip);
     draw_button(frame, DiffTabActionKind::ToggleFolding, FOLD_BUTTON_FROM_RIGHT);
     draw_button(frame, DiffTabActionKind::NextChange, NEXT_BUTTON_FROM_RIGHT);
     draw_button(frame, DiffTabActionKind::PreviousChange, PREVIOUS_BUTTON_FROM_RIGHT);

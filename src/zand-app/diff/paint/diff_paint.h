@@ -7,6 +7,7 @@
 #include "zand-app/kit/pointer_target.h"
 #include "zand-app/diff/paint/diff_paint_scratch.h"
 #include "zand-app/diff/paint/diff_rows.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-editor/diff_view.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-render/canvas.h"
@@ -26,20 +27,13 @@ namespace zand::app {
 
 struct App;
 
-// The first theme colour of a change's four shades: row background and
-// connector fill, change inside a line, connector edge and the line marking
-// an empty side, scrollbar marker.
-inline constexpr size_t DIFF_RAMP_MODIFIED = 51;
-inline constexpr size_t DIFF_RAMP_ADDED = 55;
-inline constexpr size_t DIFF_RAMP_DELETED = 59;
-
 // The four shades of a ramp.
 using DiffRamp = std::array<render::Color, 4>;
 
 // Added when the hunk has no old lines, deleted when it has no new ones,
 // modified otherwise.
-size_t diff_ramp_first(const core::DiffHunk& hunk);
-DiffRamp diff_ramp(const render::Theme& theme, size_t first);
+ThemeSlot diff_ramp_first(const core::DiffHunk& hunk);
+DiffRamp diff_ramp(const render::Theme& theme, ThemeSlot first);
 
 // One connector band across the middle strip from the left rows
 // [left_top, left_bottom) to the right rows [right_top, right_bottom):
@@ -90,9 +84,9 @@ struct DiffFrame {
         return side == editor::DiffSide::Left ? left : right;
     }
     float body_bottom() const { return columns.body.y + columns.body.height; }
-    render::Color color(size_t index) const { return theme.colors[index]; }
+    render::Color color(ThemeSlot index) const { return theme.color(index); }
     // Theme colour `index` with its alpha multiplied by `alpha`.
-    render::Color color(size_t index, float alpha) const;
+    render::Color color(ThemeSlot index, float alpha) const;
     bool hovered(DiffTabActionKind kind, uint64_t index) const;
     // Records a control a primary press on `rect` runs.
     void record(const render::Rect& rect, DiffTabActionKind kind, uint64_t index);

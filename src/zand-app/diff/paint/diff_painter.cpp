@@ -8,6 +8,7 @@
 #include "zand-app/editor/paint/paint_caches.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/font_set.h"
@@ -23,9 +24,7 @@ namespace {
 using editor::DiffSide;
 using render::Rect;
 
-constexpr size_t COLOR_DIVIDER = 27;
 constexpr float DIVIDER_ALPHA = 0.7f;
-constexpr size_t COLOR_EMPTY_LABEL = 14;
 // The empty-file label sits in the middle of the side's third row.
 constexpr float EMPTY_LABEL_ROWS = 2.5f;
 constexpr float EMPTY_LABEL_MIN_INSET = 10;
@@ -129,7 +128,7 @@ void collect_followed(DiffFrame& frame, const editor::Document& doc, uint64_t fi
 // rows.
 void draw_dividers(DiffFrame& frame) {
     const Rect& body = frame.columns.body;
-    const render::Color color = frame.color(COLOR_DIVIDER, DIVIDER_ALPHA);
+    const render::Color color = frame.color(ThemeSlot::Separator, DIVIDER_ALPHA);
     auto divider = [&](float x, const DiffSideRows& rows, size_t count) {
         const float bottom = std::min(rows.y(count), frame.body_bottom());
         if (!(bottom > body.y)) return;
@@ -151,7 +150,7 @@ void draw_empty_labels(DiffFrame& frame) {
         const float width = frame.canvas.fonts.text_width(render::SLOT_INTERFACE, label, size);
         const float x = column.x + std::max((column.width - width) / 2, EMPTY_LABEL_MIN_INSET);
         frame.canvas.draw_text(render::SLOT_INTERFACE, false, false, label, size, x, baseline,
-                               frame.color(COLOR_EMPTY_LABEL), column);
+                               frame.color(ThemeSlot::TextDim), column);
     }
 }
 
@@ -187,18 +186,18 @@ void draw_scrollbar_and_markers(DiffFrame& frame) {
 
 } // namespace
 
-size_t diff_ramp_first(const core::DiffHunk& hunk) {
-    if (hunk.old_start == hunk.old_end) return DIFF_RAMP_ADDED;
-    if (hunk.new_start == hunk.new_end) return DIFF_RAMP_DELETED;
-    return DIFF_RAMP_MODIFIED;
+ThemeSlot diff_ramp_first(const core::DiffHunk& hunk) {
+    if (hunk.old_start == hunk.old_end) return ThemeSlot::AddedFill;
+    if (hunk.new_start == hunk.new_end) return ThemeSlot::DeletedFill;
+    return ThemeSlot::ModifiedFill;
 }
 
-DiffRamp diff_ramp(const render::Theme& theme, size_t first) {
-    return {theme.colors[first], theme.colors[first + 1], theme.colors[first + 2], theme.colors[first + 3]};
+DiffRamp diff_ramp(const render::Theme& theme, ThemeSlot first) {
+    return {theme.color(first), theme.color(first + 1), theme.color(first + 2), theme.color(first + 3)};
 }
 
-render::Color DiffFrame::color(size_t index, float alpha) const {
-    return at_alpha(theme.colors[index], alpha);
+render::Color DiffFrame::color(ThemeSlot index, float alpha) const {
+    return at_alpha(theme.color(index), alpha);
 }
 
 bool DiffFrame::hovered(DiffTabActionKind kind, uint64_t index) const {

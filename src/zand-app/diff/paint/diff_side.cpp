@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/editor/paint/glyph_row.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-editor/lex_state_window.h"
 #include "zand-i18n/format_message.h"
@@ -27,14 +28,7 @@ namespace {
 using editor::DiffSide;
 using render::Rect;
 
-constexpr size_t COLOR_ICON = 13;
-constexpr size_t COLOR_FOLD_LABEL = 14;
-constexpr size_t COLOR_HOVER = 21;
 constexpr float FOLD_FILL_ALPHA = 0.6f;
-constexpr size_t COLOR_LINE_NUMBER = 29;
-constexpr size_t COLOR_SELECTION = 32;
-constexpr size_t COLOR_FIND_MATCH = 37;
-constexpr size_t COLOR_CURRENT_MATCH = 38;
 // Line numbers end this far left of the gutter's right edge; the unfold
 // icon's centre sits half a char further left.
 constexpr float GUTTER_END_INSET = 10;
@@ -123,9 +117,10 @@ void draw_fold_row(SidePaint& side, const editor::DiffFoldRow& fold, float y) {
     const float r = frame.row_height;
     const bool hot = frame.hovered(DiffTabActionKind::ExpandRun, fold.run);
     const Rect row{side.column.x, y, side.column.width, r};
-    canvas.fill_rect_in_clip(row, hot ? frame.color(COLOR_HOVER) : frame.color(COLOR_HOVER, FOLD_FILL_ALPHA), {},
-                             body);
-    const render::Color ink = frame.color(hot ? COLOR_ICON : COLOR_FOLD_LABEL);
+    canvas.fill_rect_in_clip(
+        row, hot ? frame.color(ThemeSlot::HoverFill) : frame.color(ThemeSlot::HoverFill, FOLD_FILL_ALPHA), {},
+        body);
+    const render::Color ink = frame.color(hot ? ThemeSlot::TextSecondary : ThemeSlot::TextDim);
     // Two chevrons, one pointing up over one pointing down.
     const float xc = side.gutter.x + side.gutter.width - GUTTER_END_INSET - frame.advance / 2;
     const float yc = y + r / 2;
@@ -182,9 +177,10 @@ void draw_find_matches(LinePaint& line, uint64_t line_index) {
         const uint64_t e = std::min(match.end > start ? match.end - start : 0, length);
         const bool current = followed.current_match && *followed.current_match == match;
         const float x0 = line.x_of(s), x1 = line.x_of(std::max(s, e));
-        frame.canvas.fill_rect_in_clip({x0, line.y + 1, std::max(x1 - x0, HIGHLIGHT_MIN_WIDTH), frame.row_height - 2},
-                                       frame.color(current ? COLOR_CURRENT_MATCH : COLOR_FIND_MATCH),
-                                       radii(HIGHLIGHT_RADIUS), side.text);
+        frame.canvas.fill_rect_in_clip(
+            {x0, line.y + 1, std::max(x1 - x0, HIGHLIGHT_MIN_WIDTH), frame.row_height - 2},
+            frame.color(current ? ThemeSlot::MatchCurrent : ThemeSlot::MatchHighlight),
+            radii(HIGHLIGHT_RADIUS), side.text);
     }
 }
 
@@ -197,8 +193,8 @@ void draw_selection_span(LinePaint& line, const DiffSelectionSpan& span, uint64_
     if (e <= s) return;
     const float x0 = line.x_of(s), x1 = line.x_of(e);
     DiffFrame& frame = line.side.frame;
-    frame.canvas.fill_rect_in_clip({x0, line.y, x1 - x0, frame.row_height}, frame.color(COLOR_SELECTION), {},
-                                   line.side.text);
+    frame.canvas.fill_rect_in_clip({x0, line.y, x1 - x0, frame.row_height},
+                                   frame.color(ThemeSlot::TextSelection), {}, line.side.text);
 }
 
 // The row's tokens from the line's start state, or, while that is not known
@@ -239,7 +235,7 @@ void draw_carets(LinePaint& line, uint64_t line_index, float baseline) {
             app.frame.ime_area = ImeArea{ime.x, ime.y, ime.width, ime.height};
         } else if (app.caret_visible) {
             frame.canvas.fill_rect_in_clip({std::round(x), line.y + 1, CARET_WIDTH, frame.row_height - 2},
-                                           frame.color(THEME_CURSOR), radii(1), side.text);
+                                           frame.color(ThemeSlot::Cursor), radii(1), side.text);
         }
     }
 }
@@ -261,8 +257,9 @@ void draw_line_row(SidePaint& side, const editor::DiffLineRow& row, float y) {
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), row.line + 1).ptr;
     const std::string_view number(digits.data(), size_t(written - digits.data()));
     canvas.draw_text(render::SLOT_MONOSPACE, false, false, number, app.fonts.editor_font_size,
-                     side.gutter.x + side.gutter.width - GUTTER_END_INSET - float(number.size()) * frame.advance,
-                     baseline, frame.color(COLOR_LINE_NUMBER), side.gutter);
+                     side.gutter.x + side.gutter.width - GUTTER_END_INSET -
+                         float(number.size()) * frame.advance,
+                     baseline, frame.color(ThemeSlot::LineNumber), side.gutter);
     // 3. The chars.
     read_line(side.snapshot.text, row.line, app.row_chars);
     LinePaint line{side, app.row_chars, frame.scratch.columns, false, y};

@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/unicode.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -33,9 +34,6 @@ constexpr float POINTER_HALF = 6;
 constexpr size_t POINTER_ROWS = 13;
 constexpr float POINTER_TIP_SHIFT = 6;
 constexpr float POINTER_END_ROOM = 16;
-
-constexpr size_t BUBBLE_FILL = 3;
-constexpr size_t TEXT_COLOUR = 12;
 
 // Columns of a char as the editor paints it: tabs to the next stop, every
 // other char at least one cell.
@@ -115,7 +113,7 @@ void App::draw_caret_hint(render::Canvas& canvas) {
     }
     OpacityScope fade(canvas, total_clamp(opacity, 0, 1));
 
-    draw_card(canvas, t, {x, y, W, BUBBLE_HEIGHT}, t.colors[BUBBLE_FILL]);
+    draw_card(canvas, t, {x, y, W, BUBBLE_HEIGHT}, t.color(ThemeSlot::PopupBackground));
 
     // The pointer: a triangle of thin rows, then its two outer edges.
     const float tip =
@@ -124,17 +122,18 @@ void App::draw_caret_hint(render::Canvas& canvas) {
     for (size_t k = 0; k < POINTER_ROWS; ++k) {
         float half = POINTER_HALF - float(k) / 2;
         float row_y = above ? base + float(k) / 2 - 1 : base - float(k) / 2 + 0.5f;
-        canvas.fill_rect_in_clip({tip - half, row_y, 2 * half, 0.5f}, t.colors[BUBBLE_FILL], {}, canvas.clip);
+        canvas.fill_rect_in_clip({tip - half, row_y, 2 * half, 0.5f}, t.color(ThemeSlot::PopupBackground), {},
+                                 canvas.clip);
     }
     const float point_y = above ? base + POINTER_HALF : base - POINTER_HALF;
     const std::array<render::Shape, 2> edges{
         render::line_shape(tip - POINTER_HALF, base, tip, point_y),
         render::line_shape(tip, point_y, tip + POINTER_HALF, base),
     };
-    canvas.stroke_shapes(edges, t.colors[render::THEME_BOX_RING], canvas.clip, 1);
+    canvas.stroke_shapes(edges, t.color(ThemeSlot::BoxRing), canvas.clip, 1);
 
     canvas.draw_text(UI_FONT, false, false, label.view(), size, x + TEXT_INSET,
-                     ui_text_baseline(*this, y + BUBBLE_HEIGHT / 2, size), t.colors[TEXT_COLOUR],
+                     ui_text_baseline(*this, y + BUBBLE_HEIGHT / 2, size), t.color(ThemeSlot::Text),
                      {x, y, W, BUBBLE_HEIGHT});
 }
 

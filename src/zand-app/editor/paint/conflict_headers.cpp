@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/floating_bars.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
@@ -21,13 +22,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t COLOR_CURRENT_SIDE = 51;
-constexpr size_t COLOR_CURRENT_HEADER = 52;
-constexpr size_t COLOR_INCOMING_SIDE = 55;
-constexpr size_t COLOR_INCOMING_HEADER = 56;
-constexpr size_t COLOR_BASE_SIDE = 59;
-constexpr size_t COLOR_BASE_HEADER = 60;
-constexpr size_t COLOR_DELETION_LINE = 61;
 constexpr float POPUP_HUNK_ALPHA = 0.6f;
 constexpr float DELETION_LINE_HEIGHT = 2;
 constexpr float CLOSING_LINE_HEIGHT = 2;
@@ -107,10 +101,10 @@ void draw_conflict_backgrounds(render::Canvas& canvas, const EditorLineView& vie
         const uint64_t current_end = region.base_line ? *region.base_line : region.separator_line;
         for_visible_lines(view, region.start_line + 1, region.end_line, [&](uint64_t line, LineBox box) {
             if (line == region.separator_line || line == region.base_line) return;
-            const size_t slot = line < current_end             ? COLOR_CURRENT_SIDE
-                                : line > region.separator_line ? COLOR_INCOMING_SIDE
-                                                               : COLOR_BASE_SIDE;
-            canvas.fill_rect_in_clip({text.x, box.top, text.width, box.height}, theme.colors[slot], {}, text);
+            const ThemeSlot slot = line < current_end             ? ThemeSlot::ModifiedFill
+                                   : line > region.separator_line ? ThemeSlot::AddedFill
+                                                                  : ThemeSlot::DeletedFill;
+            canvas.fill_rect_in_clip({text.x, box.top, text.width, box.height}, theme.color(slot), {}, text);
         });
     }
 }
@@ -122,7 +116,7 @@ void draw_change_popup_hunk(render::Canvas& canvas, const EditorLineView& view, 
     const render::Rect& text = view.text_clip;
     if (hunk.new_start < hunk.new_end) {
         render::Color tint =
-            theme.colors[hunk.old_start < hunk.old_end ? COLOR_CURRENT_SIDE : COLOR_INCOMING_SIDE];
+            theme.color(hunk.old_start < hunk.old_end ? ThemeSlot::ModifiedFill : ThemeSlot::AddedFill);
         tint.a = POPUP_HUNK_ALPHA;
         for_visible_lines(view, hunk.new_start, hunk.new_end, [&](uint64_t, LineBox box) {
             canvas.fill_rect_in_clip({text.x, box.top, text.width, box.height}, tint, {}, text);
@@ -138,7 +132,7 @@ void draw_change_popup_hunk(render::Canvas& canvas, const EditorLineView& view, 
     if (!box) return;
     const float edge = after_last ? box->top + box->height : box->top;
     canvas.fill_rect_in_clip({text.x, edge - 1, text.width, DELETION_LINE_HEIGHT},
-                             theme.colors[COLOR_DELETION_LINE], {}, text);
+                             theme.color(ThemeSlot::DeletedStrong), {}, text);
 }
 
 void draw_conflict_headers(render::Canvas& canvas, const EditorLineView& view,
@@ -171,16 +165,16 @@ void draw_conflict_headers(render::Canvas& canvas, const EditorLineView& view,
     const uint64_t n = regions.size();
     for (uint64_t k = 0; k < n; ++k) {
         const git::ConflictRegion& region = regions[k];
-        auto header = [&](uint64_t line, size_t fill, const std::string* label) -> std::optional<float> {
+        auto header = [&](uint64_t line, ThemeSlot fill, const std::string* label) -> std::optional<float> {
             const std::optional<LineBox> box = visible_line_box(view, line);
             if (!box) return std::nullopt;
             const render::Rect band{text.x, box->top, text.width, L};
-            canvas.fill_rect_in_clip(band, theme.colors[fill], {}, text);
+            canvas.fill_rect_in_clip(band, theme.color(fill), {}, text);
             if (!label) return box->top;
             const float baseline = ui_text_baseline(app, box->top + L / 2, small);
             const float end =
                 canvas.draw_text(render::SLOT_INTERFACE, false, false, *label, small, text.x + LABEL_INSET,
-                                 baseline, theme.colors[THEME_TEXT], text);
+                                 baseline, theme.color(ThemeSlot::Text), text);
             if (line != region.start_line) return box->top;
             // The start header's buttons and the conflict's place.
             const render::Rect row_clip = intersect(band, text);
@@ -192,11 +186,11 @@ void draw_conflict_headers(render::Canvas& canvas, const EditorLineView& view,
                 const render::Rect rect{x, button_y, widths[i], height};
                 const ConflictActionRef ref{HEADER_BUTTONS[i].kind, HEADER_BUTTONS[i].sub_choice, k};
                 if (PointerTarget::eq(view.hover, PointerTarget::conflict_action(ref)))
-                    canvas.fill_rect_in_clip(rect, theme.colors[THEME_HOVER_FILL],
+                    canvas.fill_rect_in_clip(rect, theme.color(ThemeSlot::HoverFill),
                                              {BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS},
                                              row_clip);
                 canvas.draw_text(render::SLOT_INTERFACE, false, false, labels[i], small, x + BUTTON_PADDING,
-                                 baseline, theme.colors[THEME_ACCENT], row_clip);
+                                 baseline, theme.color(ThemeSlot::Accent), row_clip);
                 hits.push_back({intersect(rect, row_clip), uint8_t(ref.kind), ref.side, k});
                 last_end = x + widths[i];
                 x = last_end + BUTTON_GAP;
@@ -205,18 +199,18 @@ void draw_conflict_headers(render::Canvas& canvas, const EditorLineView& view,
             const float place_x = text.x + text.width - POSITION_END_INSET - width_of(place);
             if (place_x > last_end + POSITION_MIN_GAP)
                 canvas.draw_text(render::SLOT_INTERFACE, false, false, place, small, place_x, baseline,
-                                 theme.colors[THEME_TEXT_SECONDARY], row_clip);
+                                 theme.color(ThemeSlot::TextSecondary), row_clip);
             return box->top;
         };
 
         const std::string start_label = side_label(current, region.current_label);
-        header(region.start_line, COLOR_CURRENT_HEADER, &start_label);
-        if (region.base_line) header(*region.base_line, COLOR_BASE_HEADER, &base);
+        header(region.start_line, ThemeSlot::ModifiedHeader, &start_label);
+        if (region.base_line) header(*region.base_line, ThemeSlot::DeletedHeader, &base);
         const std::string incoming_label = side_label(incoming, region.incoming_label);
-        header(region.separator_line, COLOR_INCOMING_HEADER, &incoming_label);
-        if (std::optional<float> top = header(region.end_line, THEME_EDITOR_BACKGROUND, nullptr))
+        header(region.separator_line, ThemeSlot::AddedHeader, &incoming_label);
+        if (std::optional<float> top = header(region.end_line, ThemeSlot::EditorBackground, nullptr))
             canvas.fill_rect_in_clip({text.x, std::round(*top + L / 2 - 1), text.width, CLOSING_LINE_HEIGHT},
-                                     theme.colors[COLOR_INCOMING_HEADER], {}, text);
+                                     theme.color(ThemeSlot::AddedHeader), {}, text);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/press_kinds.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/paint/table_pane.h"
 #include "zand-app/preview/preview_panes.h"
@@ -26,9 +27,6 @@ using render::Rect;
 
 namespace {
 
-constexpr size_t COLOR_DIVIDER = 7;
-constexpr size_t COLOR_DIVIDER_ACTIVE = THEME_ACCENT;
-constexpr size_t COLOR_PANE_ERROR = 18;
 constexpr float PANE_TEXT_INSET = 16;
 constexpr float PANE_ERROR_ROW_ABOVE_BOTTOM = 22;
 
@@ -150,7 +148,7 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
     const Rect pane = app.layout.split_preview;
     if (!paintable(pane)) return;
     const editor::Document& doc = app.documents.documents[tab];
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     std::optional<editor::PreviewKind> kind;
     if (ordinary_file_tab(doc)) {
         if (editor::is_svg_path(*doc.path))
@@ -160,9 +158,9 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
         else if (editor::is_table_path(*doc.path))
             kind = editor::PreviewKind::Table;
     }
-    canvas.fill_rect_in_clip(pane, colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
+    canvas.fill_rect_in_clip(pane, colors.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     canvas.fill_rect_in_clip({pane.x - 1, pane.y, 1, pane.height},
-                             colors[splitter_hot(app) ? COLOR_DIVIDER_ACTIVE : COLOR_DIVIDER], {},
+                             colors.color(splitter_hot(app) ? ThemeSlot::Accent : ThemeSlot::Divider), {},
                              canvas.clip);
 
     if (kind == editor::PreviewKind::Markdown) {
@@ -190,7 +188,7 @@ void draw_split_preview(App& app, render::Canvas& canvas, size_t tab) {
             elide_text(canvas, text, ElideMode::Middle, size, pane.width - 2 * PANE_TEXT_INSET);
         float baseline = ui_text_baseline(app, pane.y + pane.height - PANE_ERROR_ROW_ABOVE_BOTTOM, size);
         canvas.draw_text(1, false, false, shown.view(), size, pane.x + PANE_TEXT_INSET, baseline,
-                         colors[COLOR_PANE_ERROR], pane);
+                         colors.color(ThemeSlot::Error), pane);
     }
 }
 

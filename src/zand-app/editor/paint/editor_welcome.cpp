@@ -7,6 +7,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/kit/icons.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -30,9 +31,6 @@ constexpr float CHIP_HEIGHT = 20;
 constexpr float CHIP_PADDING = 7;
 constexpr float CHIP_RADIUS = 6;
 constexpr float ICON_STROKE = 1.25f;
-
-constexpr size_t COLOR_TEXT = 13;
-constexpr size_t COLOR_CHIP = 23;
 
 enum class WelcomeIcon : uint8_t { Documents, Folder, NewFile, Magnifier, Sidebar, Gear };
 
@@ -111,7 +109,7 @@ void draw_editor_welcome(App& app, render::Canvas& canvas) {
     // centred and its sides are cut off.
     const render::Rect area = app.layout.editor_area;
     if (!(area.width > 0 && area.height > 0)) return;
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     const float ui = app.fonts.ui_font_size;
     const float small = app.fonts.ui_font_size_small;
     const float ch = app.ui_font_metrics.cap_height;
@@ -128,9 +126,9 @@ void draw_editor_welcome(App& app, render::Canvas& canvas) {
         const float baseline = std::round(y + ROW_HEIGHT / 2 + m);
         // The icon's middle on the text's visual middle, on half pixels.
         const float cy = std::round(2 * (baseline - m)) / 2;
-        draw_row_icon(canvas, row.icon, colors[COLOR_TEXT], area, left + ICON_X, cy);
+        draw_row_icon(canvas, row.icon, colors.color(ThemeSlot::TextSecondary), area, left + ICON_X, cy);
         canvas.draw_text(UI_FONT, false, false, i18n::cached_message(label_slots[i], row.label_id), ui,
-                         left + LABEL_X, baseline, colors[COLOR_TEXT], area);
+                         left + LABEL_X, baseline, colors.color(ThemeSlot::TextSecondary), area);
 
         const std::string& chip = chips[i];
         if (chip.empty()) continue;
@@ -138,10 +136,10 @@ void draw_editor_welcome(App& app, render::Canvas& canvas) {
         const float chip_y = std::round(y + CHIP_TOP);
         canvas.fill_rect_in_clip(
             {left + LIST_WIDTH - w - 2 * CHIP_PADDING, chip_y, w + 2 * CHIP_PADDING, CHIP_HEIGHT},
-            colors[COLOR_CHIP], {CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS}, area);
+            colors.color(ThemeSlot::PressedFill), {CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS}, area);
         const float chip_baseline = std::round(chip_y + CHIP_HEIGHT / 2 + (ch * small / ui) / 2);
         canvas.draw_text(UI_FONT, false, false, chip, small, left + LIST_WIDTH - w - CHIP_PADDING,
-                         chip_baseline, colors[COLOR_TEXT], area);
+                         chip_baseline, colors.color(ThemeSlot::TextSecondary), area);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -25,8 +26,6 @@ namespace zand::app {
 namespace {
 
 using render::line_shape;
-
-constexpr size_t COLOR_DIVIDER = render::THEME_BOX_RING;
 
 enum FindBarControl : uint8_t {
     REPLACE_TOGGLE = 0,
@@ -167,7 +166,7 @@ void App::draw_find_bar(render::Canvas& canvas) {
         const std::array open{line_shape(cx + 4, cy - 2, cx, cy + 2), line_shape(cx, cy + 2, cx - 4, cy - 2)};
         stroke(canvas,
                replace_open ? std::span<const render::Shape>(open) : std::span<const render::Shape>(closed),
-               t.colors[COLOR_BOX_ICON], CHEVRON_STROKE);
+               t.color(ThemeSlot::TextSecondary), CHEVRON_STROKE);
     }
 
     // 3. The count label, right-aligned to the end of the query area.
@@ -179,7 +178,7 @@ void App::draw_find_bar(render::Canvas& canvas) {
         const Rect clip{x + FIELD_X, y, std::max(w - BUTTONS_WIDTH, 0.0f), ROW_HEIGHT};
         canvas.draw_text(render::SLOT_INTERFACE, false, false, *label, small, query_right - width,
                          ui_text_baseline(*this, y + ROW_HEIGHT / 2, small),
-                         t.colors[alarm ? COLOR_BOX_ERROR : COLOR_BOX_DIM], clip);
+                         t.color(alarm ? ThemeSlot::Error : ThemeSlot::TextDim), clip);
         field_right = query_right - width - LABEL_GAP;
     }
 
@@ -206,11 +205,11 @@ void App::draw_find_bar(render::Canvas& canvas) {
                         bar);
 
     // 6. The divider before the navigation buttons.
-    canvas.fill_rect_in_clip({x + w - DIVIDER_X, y + DIVIDER_Y, 1, DIVIDER_HEIGHT}, t.colors[COLOR_DIVIDER],
-                             {}, canvas.clip);
+    canvas.fill_rect_in_clip({x + w - DIVIDER_X, y + DIVIDER_Y, 1, DIVIDER_HEIGHT},
+                             t.color(ThemeSlot::BoxRing), {}, canvas.clip);
 
     // 7. Previous and next, alive only with matches.
-    const render::Color& match_ink = t.colors[matches ? COLOR_BOX_ICON : COLOR_BOX_DIM];
+    const render::Color& match_ink = t.color(matches ? ThemeSlot::TextSecondary : ThemeSlot::TextDim);
     for (uint8_t control : {PREVIOUS, NEXT}) {
         float cx = 0, cy = 0;
         const Rect r = centre_box(find_bar_control_rect(bar, control), cx, cy);
@@ -227,7 +226,7 @@ void App::draw_find_bar(render::Canvas& canvas) {
         float cx = 0, cy = 0;
         const Rect r = centre_box(find_bar_control_rect(bar, FILTER_LINES), cx, cy);
         if (find.filter_lines)
-            canvas.fill_rect_in_clip(r, t.colors[COLOR_BOX_ON],
+            canvas.fill_rect_in_clip(r, t.color(ThemeSlot::SelectionFocused),
                                      {HOVER_BOX_RADIUS, HOVER_BOX_RADIUS, HOVER_BOX_RADIUS, HOVER_BOX_RADIUS},
                                      canvas.clip);
         if (enabled && hovered(*this, FILTER_LINES)) draw_hover_box(*this, canvas, r, canvas.clip);
@@ -237,8 +236,10 @@ void App::draw_find_bar(render::Canvas& canvas) {
                                 line_shape(cx - 1.5f, cy + 0.5f, cx - 1.5f, cy + 5.5f),
                                 line_shape(cx + 1.5f, cy + 0.5f, cx + 1.5f, cy + 4),
                                 line_shape(cx + 1.5f, cy + 4, cx - 1.5f, cy + 5.5f)};
-        const size_t ink = !enabled ? COLOR_BOX_DIM : find.filter_lines ? COLOR_BOX_ACTION : COLOR_BOX_ICON;
-        stroke(canvas, funnel, t.colors[ink], ICON_STROKE);
+        const ThemeSlot ink = !enabled            ? ThemeSlot::TextDim
+                              : find.filter_lines ? ThemeSlot::Accent
+                                                  : ThemeSlot::TextSecondary;
+        stroke(canvas, funnel, t.color(ink), ICON_STROKE);
     }
 
     // 9. Close.
@@ -248,13 +249,13 @@ void App::draw_find_bar(render::Canvas& canvas) {
         if (hovered(*this, CLOSE)) draw_hover_box(*this, canvas, r, canvas.clip);
         const std::array cross{line_shape(cx - 3.5f, cy - 3.5f, cx + 3.5f, cy + 3.5f),
                                line_shape(cx - 3.5f, cy + 3.5f, cx + 3.5f, cy - 3.5f)};
-        stroke(canvas, cross, t.colors[COLOR_BOX_ICON], ICON_STROKE);
+        stroke(canvas, cross, t.color(ThemeSlot::TextSecondary), ICON_STROKE);
     }
 
     // 10. The replace row.
     if (replace_open) {
         canvas.fill_rect_in_clip({x + FIELD_X, y + ROW_HEIGHT, std::max(w - RULE_RESERVE, 0.0f), 1},
-                                 t.colors[COLOR_DIVIDER], {}, canvas.clip);
+                                 t.color(ThemeSlot::BoxRing), {}, canvas.clip);
         TextField replace = std::move(find.replace);
         const std::string placeholder =
             i18n::format_message_current("workspace-find-replace-placeholder", {});

@@ -4,6 +4,7 @@
 #include "zand-app/editor/paint/glyph_row.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
@@ -29,13 +30,13 @@ using render::TOKEN_KIND_SLOTS;
 TokenStyle token_style(TokenKind kind) {
     size_t index = size_t(kind);
     if (index >= TOKEN_KIND_SLOTS.size()) return {};
-    return {TOKEN_KIND_SLOTS[index], kind == TokenKind::Comment};
+    return {ThemeSlot(TOKEN_KIND_SLOTS[index]), kind == TokenKind::Comment};
 }
 
 void draw_cell_glyph(const App& app, render::Canvas& canvas, char32_t c, uint64_t cells, float cell_x,
-                     float baseline, size_t color, bool italic, const render::Rect& clip) {
+                     float baseline, ThemeSlot color, bool italic, const render::Rect& clip) {
     uint8_t slot = italic ? render::SLOT_ITALIC : render::SLOT_MONOSPACE;
-    canvas.draw_char_centered(slot, cells, c, app.theme->colors[color], clip, app.fonts.editor_font_size,
+    canvas.draw_char_centered(slot, cells, c, app.theme->color(color), clip, app.fonts.editor_font_size,
                               cell_x, baseline, app.editor_char_width);
 }
 
@@ -73,7 +74,7 @@ render::Rect draw_caret_and_preedit(const App& app, render::Canvas& canvas, cons
     if (preedit.empty()) {
         if (blink_on)
             canvas.fill_rect_in_clip({std::round(x), row_top + 1, CARET_WIDTH, line_height - 2},
-                                     theme.colors[THEME_CURSOR], {1, 1, 1, 1}, clip);
+                                     theme.color(ThemeSlot::Cursor), {1, 1, 1, 1}, clip);
         return {x, row_top, CARET_WIDTH, line_height};
     }
     tab_width = std::max<uint64_t>(tab_width, 1);
@@ -87,17 +88,17 @@ render::Rect draw_caret_and_preedit(const App& app, render::Canvas& canvas, cons
     for (char32_t c : chars)
         columns += cells_of(c);
     const float width = float(columns) * advance;
-    canvas.fill_rect_in_clip({x, row_top, width, line_height}, theme.colors[THEME_EDITOR_BACKGROUND], {},
+    canvas.fill_rect_in_clip({x, row_top, width, line_height}, theme.color(ThemeSlot::EditorBackground), {},
                              clip);
     uint64_t column = 0;
     for (char32_t c : chars) {
         uint64_t cells = cells_of(c);
-        draw_cell_glyph(app, canvas, c, cells, x + float(column) * advance, baseline, THEME_TEXT, false,
+        draw_cell_glyph(app, canvas, c, cells, x + float(column) * advance, baseline, ThemeSlot::Text, false,
                         clip);
         column += cells;
     }
-    canvas.fill_rect_in_clip({x, baseline + PREEDIT_UNDERLINE_GAP, width, 1}, theme.colors[THEME_ACCENT], {},
-                             clip);
+    canvas.fill_rect_in_clip({x, baseline + PREEDIT_UNDERLINE_GAP, width, 1}, theme.color(ThemeSlot::Accent),
+                             {}, clip);
     return {x + width, row_top, CARET_WIDTH, line_height};
 }
 

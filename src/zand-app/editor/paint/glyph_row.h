@@ -5,6 +5,7 @@
 
 #include "zand-render/geometry.h"
 #include "zand-syntax/token.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,9 @@ namespace zand::app {
 
 struct App;
 
-// Uncovered text and chars outside every token.
-inline constexpr size_t PLAIN_TEXT_COLOR = 83;
-
 // How a token kind is drawn: a theme colour, and italic for comments.
 struct TokenStyle {
-    size_t color = PLAIN_TEXT_COLOR;
+    ThemeSlot color = ThemeSlot::TokenFirst;
     bool italic = false;
 };
 TokenStyle token_style(syntax::TokenKind kind);
@@ -32,7 +30,7 @@ TokenStyle token_style(syntax::TokenKind kind);
 // Draws one glyph centred in `cells` columns starting at `cell_x`, in the
 // editor font at the editor size.
 void draw_cell_glyph(const App& app, render::Canvas& canvas, char32_t c, uint64_t cells, float cell_x,
-                     float baseline, size_t color, bool italic, const render::Rect& clip);
+                     float baseline, ThemeSlot color, bool italic, const render::Rect& clip);
 
 // Paints the row's chars from column 0 at `x0`, each in the colour of the
 // token covering it (`tokens` index into `chars`, sorted by start). Glyphs

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/log/git_time.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/canvas.h"
@@ -19,10 +20,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t TEXT = 12, TEXT_SECONDARY = 13, TEXT_DIM = 14, ACCENT = 16;
-constexpr size_t LINE_NUMBER = 29, LINE_NUMBER_ACTIVE = 30;
-constexpr size_t CHANGE_MODIFIED = 54, CHANGE_ADDED = 58, CHANGE_DELETED = 62;
-
 // Where a line's items sit: its top, its rows, and how far its number,
 // blame text, bookmark and chevron have slid down with the view.
 struct LineFrame {
@@ -34,8 +31,8 @@ struct LineFrame {
     float cy = 0;
 };
 
-render::Color theme_color(const EditorLineView& view, size_t index) {
-    return view.app->theme->colors[index];
+render::Color theme_color(const EditorLineView& view, ThemeSlot index) {
+    return view.app->theme->color(index);
 }
 
 bool line_holds_cursor(const EditorLineView& view, uint64_t line) {
@@ -53,14 +50,15 @@ void draw_line_number(render::Canvas& canvas, const EditorLineView& view, LinePa
     const float x = f.right - 18 - float(scratch.number.size()) * view.advance;
     const float baseline =
         std::round(f.top + (view.row_height - (view.ascent + view.descent)) / 2 + view.ascent) + f.slide;
-    const size_t colour = line_holds_cursor(view, line) ? LINE_NUMBER_ACTIVE : LINE_NUMBER;
+    const ThemeSlot colour =
+        line_holds_cursor(view, line) ? ThemeSlot::LineNumberActive : ThemeSlot::LineNumber;
     canvas.draw_text(render::SLOT_MONOSPACE, false, false, scratch.number, view.app->fonts.editor_font_size,
                      x, baseline, theme_color(view, colour), f.gutter);
 }
 
-size_t hunk_colour(const core::DiffHunk& h) {
-    if (h.old_start == h.old_end) return CHANGE_ADDED;
-    return h.new_start == h.new_end ? CHANGE_DELETED : CHANGE_MODIFIED;
+ThemeSlot hunk_colour(const core::DiffHunk& h) {
+    if (h.old_start == h.old_end) return ThemeSlot::AddedMark;
+    return h.new_start == h.new_end ? ThemeSlot::DeletedMark : ThemeSlot::ModifiedMark;
 }
 
 bool hunk_emphasised(const EditorLineView& view, size_t index) {
@@ -109,7 +107,8 @@ void draw_change_marks(render::Canvas& canvas, const EditorLineView& view, const
     const core::DiffHunk& last = hunks.back();
     if (view.document && line + 1 == view.document->text().len_lines() && last.new_start == last.new_end &&
         last.new_start > line) {
-        const size_t colour = last.old_start == last.old_end ? CHANGE_ADDED : CHANGE_DELETED;
+        const ThemeSlot colour =
+            last.old_start == last.old_end ? ThemeSlot::AddedMark : ThemeSlot::DeletedMark;
         draw_deletion_mark(canvas, f, f.top + view.row_height, theme_color(view, colour),
                            hunk_emphasised(view, hunks.size() - 1));
     }
@@ -128,7 +127,7 @@ void draw_blame(render::Canvas& canvas, const EditorLineView& view, const LineFr
     const git::BlameCommit& commit = blame.commits[*entry];
     const render::Rect& g = f.gutter;
 
-    render::Color bar = theme_color(view, CHANGE_MODIFIED);
+    render::Color bar = theme_color(view, ThemeSlot::ModifiedMark);
     if (!commit.uncommitted) {
         // The newest commit at 0.82 of the accent's alpha, the oldest at 0.12.
         float age = 0.82f;
@@ -138,7 +137,7 @@ void draw_blame(render::Canvas& canvas, const EditorLineView& view, const LineFr
                 std::clamp((double(commit.author_time) - double(view.blame_oldest)) / span, 0.0, 1.0);
             age = float(0.12 + 0.7 * fraction);
         }
-        bar = theme_color(view, ACCENT);
+        bar = theme_color(view, ThemeSlot::Accent);
         bar.a *= age;
     }
     canvas.fill_rect_in_clip({g.x + 6, f.top, 3, float(f.rows) * view.row_height}, bar, {}, g);
@@ -156,24 +155,24 @@ void draw_blame(render::Canvas& canvas, const EditorLineView& view, const LineFr
         const render::Rect clip =
             render::intersect_clip(g, {text_x, g.y, std::max(0.0f, time_end - text_x), g.height});
         canvas.draw_text(render::SLOT_INTERFACE, false, false, label, small, text_x, baseline,
-                         theme_color(view, TEXT_DIM), clip);
+                         theme_color(view, ThemeSlot::TextDim), clip);
         return;
     }
     const std::string time = format_git_time(commit.author_time + commit.author_tz, commit.author_time, view.now);
     const float time_x = time_end - canvas.fonts.text_width(render::SLOT_INTERFACE, time, small);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, time, small, time_x, baseline,
-                     theme_color(view, hovered ? TEXT_SECONDARY : TEXT_DIM), g);
+                     theme_color(view, hovered ? ThemeSlot::TextSecondary : ThemeSlot::TextDim), g);
     const render::Rect author_clip =
         render::intersect_clip(g, {text_x, g.y, std::max(0.0f, time_x - 8 - text_x), g.height});
     canvas.draw_text(render::SLOT_INTERFACE, false, false, commit.author, small, text_x, baseline,
-                     theme_color(view, hovered ? TEXT : TEXT_SECONDARY), author_clip);
+                     theme_color(view, hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary), author_clip);
 }
 
 void draw_bookmark(render::Canvas& canvas, const EditorLineView& view, const LineFrame& f, uint64_t line) {
     if (!view.document) return;
     const std::vector<uint64_t>& marks = view.document->bookmarks;
     if (!std::binary_search(marks.begin(), marks.end(), line)) return;
-    const render::Color accent = theme_color(view, ACCENT);
+    const render::Color accent = theme_color(view, ThemeSlot::Accent);
     const float bx = f.gutter.x + view.blame_width + 6.5f;
     const float by = f.cy - 5.5f;
     canvas.fill_rect_in_clip({bx, by, 7, 8}, accent, {1.5f, 1.5f, 1.5f, 1.5f}, f.gutter);
@@ -209,7 +208,7 @@ void draw_fold_chevron(render::Canvas& canvas, const EditorLineView& view, const
         render::line_shape(cx - 1.5f * c + 3 * n, cy - 1.5f * n - 3 * c, tip_x, tip_y),
         render::line_shape(tip_x, tip_y, cx - 1.5f * c - 3 * n, cy - 1.5f * n + 3 * c),
     };
-    canvas.stroke_shapes(strokes, theme_color(view, TEXT_DIM), f.gutter, 1.3f);
+    canvas.stroke_shapes(strokes, theme_color(view, ThemeSlot::TextDim), f.gutter, 1.3f);
 }
 
 } // namespace

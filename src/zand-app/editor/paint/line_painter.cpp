@@ -8,6 +8,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/paint/glyph_row.h"
 #include "zand-app/editor/paint/gutter.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
@@ -26,11 +27,6 @@ namespace zand::app {
 namespace {
 
 using syntax::TokenKind;
-
-constexpr size_t THEME_GUIDE_ACTIVE = 36;
-constexpr size_t THEME_MATCH_CURRENT = 38;
-constexpr size_t THEME_BRACKET_MATCH = 39;
-constexpr size_t THEME_WORD_HIGHLIGHT = 40;
 
 constexpr float BOX_RADIUS = 3;
 constexpr float MIN_MATCH_WIDTH = 2;
@@ -170,8 +166,8 @@ void draw_indent_guides(render::Canvas& canvas, const EditorLineView& view, Line
                       line >= view.active_guide->first_line && line < view.active_guide->end_line;
         float height = view.row_height * float(full ? f.rows : 1);
         canvas.fill_rect_in_clip({std::round(column_x(view, column)), f.top, 1, height},
-                                 theme.colors[active ? THEME_GUIDE_ACTIVE : THEME_INDENT_GUIDE], {},
-                                 view.text_clip);
+                                 theme.color(active ? ThemeSlot::IndentGuideActive : ThemeSlot::IndentGuide),
+                                 {}, view.text_clip);
     }
 }
 
@@ -193,7 +189,7 @@ void draw_find_matches(render::Canvas& canvas, const EditorLineView& view, const
         uint64_t b = std::min(std::clamp(m.end, line_start, line_end) - line_start, n);
         bool current = view.current_match && *view.current_match == m;
         fill_range_boxes(canvas, view, scratch, f, a, b, MIN_MATCH_WIDTH,
-                         theme.colors[current ? THEME_MATCH_CURRENT : THEME_MATCH_HIGHLIGHT]);
+                         theme.color(current ? ThemeSlot::MatchCurrent : ThemeSlot::MatchHighlight));
     }
 }
 
@@ -201,7 +197,7 @@ void draw_word_occurrences(render::Canvas& canvas, const EditorLineView& view,
                            const LinePaintScratch& scratch, const LineFrame& f, uint64_t line_start) {
     const WordHighlight& word = view.word_highlight;
     if (word.mode == WordHighlightMode::None || word.needle.empty()) return;
-    const render::Color& color = view.app->theme->colors[THEME_WORD_HIGHLIGHT];
+    const render::Color& color = view.app->theme->color(ThemeSlot::WordHighlight);
     const uint64_t length = word.needle.size();
     editor::find_word_occurrences(
         std::u32string_view(f.chars.data(), f.chars.size()), word.needle, word.whole_word, [&](size_t at) {
@@ -215,7 +211,7 @@ void draw_word_occurrences(render::Canvas& canvas, const EditorLineView& view,
 void draw_brackets(render::Canvas& canvas, const EditorLineView& view, const LinePaintScratch& scratch,
                    const LineFrame& f, uint64_t line_start, uint64_t line_end) {
     if (!view.bracket_pair) return;
-    const render::Color& color = view.app->theme->colors[THEME_BRACKET_MATCH];
+    const render::Color& color = view.app->theme->color(ThemeSlot::BracketMatch);
     for (uint64_t offset : {view.bracket_pair->open, view.bracket_pair->close}) {
         if (offset < line_start || offset >= line_end) continue;
         LineCharPosition at = line_char_position(view, f.breaks, scratch.columns, offset - line_start);
@@ -276,9 +272,9 @@ uint64_t draw_table_glyphs(render::Canvas& canvas, const EditorLineView& view,
         if (column_x(view, columns[i + 1]) < clip.x) continue;
         char32_t c = f.chars[i];
         if (platform::is_white_space(c)) continue;
-        size_t color;
+        ThemeSlot color;
         if (c == separator && (i + 1 == n || cells[i + 1] != cells[i]))
-            color = THEME_TEXT_DIM;
+            color = ThemeSlot::TextDim;
         else
             color = token_style(TABLE_CELL_KINDS[cells[i] % std::size(TABLE_CELL_KINDS)]).color;
         uint64_t width = core::char_display_width(c, size_t(columns[i]), size_t(view.tab_width));
@@ -302,13 +298,13 @@ void draw_fold_placeholder(render::Canvas& canvas, const EditorLineView& view, L
                      PLACEHOLDER_WIDTH, height};
     const render::CornerRadii round{PLACEHOLDER_RADIUS, PLACEHOLDER_RADIUS, PLACEHOLDER_RADIUS,
                                     PLACEHOLDER_RADIUS};
-    canvas.fill_rect_in_clip(box, theme.colors[THEME_PRESSED_FILL], round, view.text_clip);
+    canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::PressedFill), round, view.text_clip);
     if (view.hover.kind == PointerTargetKind::FoldPlaceholder && view.hover.a == line)
-        canvas.fill_rect_in_clip(box, theme.colors[THEME_HOVER_FILL], round, view.text_clip);
+        canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::HoverFill), round, view.text_clip);
     const float dot_y = std::round(box.y + height / 2 - 1);
     for (float dx : {6.0f, 10.0f, 14.0f})
-        canvas.fill_rect_in_clip({box.x + dx, dot_y, 2, 2}, theme.colors[THEME_TEXT_SECONDARY], {1, 1, 1, 1},
-                                 view.text_clip);
+        canvas.fill_rect_in_clip({box.x + dx, dot_y, 2, 2}, theme.color(ThemeSlot::TextSecondary),
+                                 {1, 1, 1, 1}, view.text_clip);
     scratch.placeholders.push_back({box, line});
 }
 
@@ -337,7 +333,7 @@ void draw_carets(render::Canvas& canvas, const EditorLineView& view, LinePaintSc
         LineCharPosition at = place(it->column);
         canvas.fill_rect_in_clip(
             {std::round(at.x), row_top(f, view, at.row) + 1, CARET_WIDTH, view.row_height - 2},
-            app.theme->colors[THEME_CURSOR], {1, 1, 1, 1}, view.text_clip);
+            app.theme->color(ThemeSlot::Cursor), {1, 1, 1, 1}, view.text_clip);
     }
 }
 
@@ -404,7 +400,7 @@ void draw_line_glyphs(render::Canvas& canvas, const EditorLineView& view, LinePa
         const App& app = *view.app;
         canvas.draw_text(render::SLOT_INTERFACE, false, false, ZAND_CACHED_MESSAGE("editor-line-truncated"),
                          app.fonts.ui_font_size_small, column_x(view, end_column) + NOTE_GAP,
-                         baseline_of(view, last_top), app.theme->colors[THEME_TEXT_DIM], view.text_clip);
+                         baseline_of(view, last_top), app.theme->color(ThemeSlot::TextDim), view.text_clip);
     }
     // 9. A folded range's placeholder.
     if (starts_folded_range(doc, line))

@@ -7,6 +7,7 @@
 #include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ constexpr float BUTTON_PADDING = 12;
 constexpr float BUTTON_GAP = 8;
 constexpr float BUTTON_RADIUS = 6;
 
-constexpr size_t COLOR_TEXT = 13;
-constexpr size_t COLOR_ICON = 14;
-constexpr size_t COLOR_PRIMARY = 17;
-constexpr size_t COLOR_PRIMARY_LABEL = 15;
-constexpr size_t COLOR_BUTTON = 23;
-constexpr size_t COLOR_BUTTON_LABEL = 12;
-constexpr size_t COLOR_HOVER = 21;
-
 } // namespace
 
 void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
@@ -52,7 +45,7 @@ void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
     const render::Rect area = app.layout.editor_area;
     if (!(area.width > 0 && area.height > 0)) return;
     buttons = buttons.first(std::min(buttons.size(), MAX_BUTTONS));
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     const float ui = app.fonts.ui_font_size;
     const float small = app.fonts.ui_font_size_small;
     const float m = (app.ui_font_metrics.x_height + app.ui_font_metrics.cap_height) / 4;
@@ -62,15 +55,15 @@ void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
     const float buttons_h = buttons.empty() ? 0 : BUTTONS_BLOCK;
     float top = std::round((area.height - (MESSAGE_BLOCK + icon_h + buttons_h)) / 2 + area.y);
     if (icon_h > 0) {
-        draw_document_icon(canvas, colors[COLOR_ICON], area, std::round(cx - ICON_WIDTH / 2), top, ICON_WIDTH,
-                           ICON_HEIGHT);
+        draw_document_icon(canvas, colors.color(ThemeSlot::TextDim), area, std::round(cx - ICON_WIDTH / 2),
+                           top, ICON_WIDTH, ICON_HEIGHT);
         top += ICON_BLOCK;
     }
 
     const ElidedText shown = elide_text(canvas, text, ElideMode::End, ui, area.width - MESSAGE_SIDE_MARGINS);
     const float w = canvas.fonts.text_width(UI_FONT, shown.view(), ui);
     canvas.draw_text(UI_FONT, false, false, shown.view(), ui, std::round(cx - w / 2),
-                     std::round(top + 10 + m), colors[COLOR_TEXT], area);
+                     std::round(top + 10 + m), colors.color(ThemeSlot::TextSecondary), area);
     if (buttons.empty()) return;
 
     std::array<float, MAX_BUTTONS> widths{};
@@ -87,12 +80,13 @@ void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,
         const PanelButton& button = buttons[i];
         const bool primary = i == 0;
         const render::Rect rect{x, by, std::round(widths[i]), BUTTON_HEIGHT};
-        canvas.fill_rect_in_clip(rect, colors[primary ? COLOR_PRIMARY : COLOR_BUTTON], radii, area);
+        canvas.fill_rect_in_clip(
+            rect, colors.color(primary ? ThemeSlot::AccentStrong : ThemeSlot::PressedFill), radii, area);
         const PointerTarget target{PointerTargetKind::MessagePanelButton, uint64_t(button.action)};
         if (PointerTarget::eq(app.frame.hover_target, target))
-            canvas.fill_rect_in_clip(rect, colors[COLOR_HOVER], radii, area);
+            canvas.fill_rect_in_clip(rect, colors.color(ThemeSlot::HoverFill), radii, area);
         canvas.draw_text(UI_FONT, false, false, button.label, small, x + BUTTON_PADDING, baseline,
-                         colors[primary ? COLOR_PRIMARY_LABEL : COLOR_BUTTON_LABEL], area);
+                         colors.color(primary ? ThemeSlot::TextOnAccent : ThemeSlot::Text), area);
         recorded.push_back({rect, uint8_t(button.action)});
         x += rect.width + BUTTON_GAP;
     }

@@ -2,6 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_visitors.h"
 #include "zand-render/canvas.h"
@@ -35,14 +36,6 @@ constexpr float CARET_MARK_WIDTH = 8.5f;
 constexpr float CARET_MARK_HEIGHT = 2;
 constexpr float CARET_MARK_RADIUS = 1;
 
-// Theme colours.
-constexpr size_t COLOR_LINES_ADDED = 58;
-constexpr size_t COLOR_LINES_DELETED = 62;
-constexpr size_t COLOR_LINES_CHANGED = 54;
-constexpr size_t COLOR_FIND_MARK = 38;
-constexpr size_t COLOR_OCCURRENCE_MARK = 42;
-constexpr size_t COLOR_BOOKMARK_MARK = 16;
-constexpr size_t COLOR_CARET_MARK = 43;
 // The editor text area's scroll area.
 constexpr uint8_t EDITOR_SCROLL_AREA = 0;
 
@@ -100,9 +93,9 @@ void draw_change_marks(const App& app, render::Canvas& canvas, const editor::Doc
                        const OverviewTrack& track, const render::Rect& clip) {
     for (size_t i = 0; i < hunks.size(); ++i) {
         const core::DiffHunk& hunk = hunks[i];
-        const size_t slot = hunk.old_start >= hunk.old_end   ? COLOR_LINES_ADDED
-                            : hunk.new_start >= hunk.new_end ? COLOR_LINES_DELETED
-                                                             : COLOR_LINES_CHANGED;
+        const ThemeSlot slot = hunk.old_start >= hunk.old_end   ? ThemeSlot::AddedMark
+                               : hunk.new_start >= hunk.new_end ? ThemeSlot::DeletedMark
+                                                                : ThemeSlot::ModifiedMark;
         const auto [r0, r1] = changed_range_lines(doc, hunk.new_start, hunk.new_end);
         float y = track.y_of_row(r0);
         const float height = std::max(track.y_of_row(r1) - y, MARK_MIN_HEIGHT);
@@ -111,7 +104,7 @@ void draw_change_marks(const App& app, render::Canvas& canvas, const editor::Doc
         const bool hovered = hover.kind == PointerTargetKind::ChangeOverviewMark && hover.a == i;
         const float x = track.right - (hovered ? CHANGE_MARK_HOVER_INSET : CHANGE_MARK_INSET);
         const float width = hovered ? CHANGE_MARK_HOVER_WIDTH : CHANGE_MARK_WIDTH;
-        canvas.fill_rect_in_clip({x, std::round(y), width, std::round(height)}, app.theme->colors[slot], {},
+        canvas.fill_rect_in_clip({x, std::round(y), width, std::round(height)}, app.theme->color(slot), {},
                                  clip);
     }
 }
@@ -142,15 +135,14 @@ void draw_overview_ruler_marks(const App& app, render::Canvas& canvas, const edi
     const render::Rect& clip = input.pane;
     draw_change_marks(app, canvas, doc, input.hunks, input.hover, track, clip);
     if (input.find_bar_open) {
-        draw_overview_marks(canvas, doc.rows(), input.find_match_lines, app.theme->colors[COLOR_FIND_MARK],
-                            track, clip);
+        draw_overview_marks(canvas, doc.rows(), input.find_match_lines,
+                            app.theme->color(ThemeSlot::MatchCurrent), track, clip);
     } else if (std::shared_ptr<const std::vector<uint64_t>> lines =
                    occurrence_mark_lines(cache, doc, false)) {
-        draw_overview_marks(canvas, doc.rows(), *lines, app.theme->colors[COLOR_OCCURRENCE_MARK], track,
+        draw_overview_marks(canvas, doc.rows(), *lines, app.theme->color(ThemeSlot::OccurrenceMark), track,
                             clip);
     }
-    draw_overview_marks(canvas, doc.rows(), doc.bookmarks, app.theme->colors[COLOR_BOOKMARK_MARK], track,
-                        clip);
+    draw_overview_marks(canvas, doc.rows(), doc.bookmarks, app.theme->color(ThemeSlot::Accent), track, clip);
 }
 
 void draw_caret_mark(const App& app, render::Canvas& canvas, const editor::Document& doc,
@@ -161,7 +153,7 @@ void draw_caret_mark(const App& app, render::Canvas& canvas, const editor::Docum
     const uint64_t line = text.char_to_line(std::min(doc.primary_head, text.len_chars()));
     const uint64_t row = doc.rows().row_of_line(line);
     const float middle = (track.y_of_row(row) + track.y_of_row(row + 1)) / 2;
-    render::Color color = app.theme->colors[COLOR_CARET_MARK];
+    render::Color color = app.theme->color(ThemeSlot::CaretMark);
     color.a *= std::min(opacity, 1.0f);
     canvas.fill_rect_in_clip({track.right - CARET_MARK_INSET, std::round(middle - CARET_MARK_HEIGHT / 2),
                               CARET_MARK_WIDTH, CARET_MARK_HEIGHT},

@@ -12,6 +12,7 @@
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-navigation/places.h"
@@ -37,20 +38,6 @@ using navigation::PlaceKind;
 using render::Rect;
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-
-// Theme colour slots.
-constexpr size_t COLOR_BACKGROUND = 3;
-constexpr size_t COLOR_BORDER = 8;
-constexpr size_t COLOR_SHADOW = 9;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_SECONDARY = 13;
-constexpr size_t COLOR_DIM = 14;
-constexpr size_t COLOR_HOVER = 21;
-constexpr size_t COLOR_SELECTED = 22;
-constexpr size_t COLOR_CHIP = 23;
-constexpr size_t COLOR_DIVIDER = 27;
-constexpr size_t COLOR_CARET = 34;
-constexpr size_t COLOR_MATCH = 37;
 
 constexpr float HEADER = 36;
 constexpr float FOOTER = 28;
@@ -123,11 +110,11 @@ struct Painter {
     const PlacesPopup& popup;
     float ui = 0, small = 0;
 
-    const render::Color& color(size_t slot) const { return app.theme->colors[slot]; }
+    const render::Color& color(ThemeSlot slot) const { return app.theme->color(slot); }
     float width_of(std::string_view text, float size) const {
         return canvas.fonts.text_width(UI_FONT, text, size);
     }
-    float text(std::string_view t, float size, float x, float band_top, float band_height, size_t slot,
+    float text(std::string_view t, float size, float x, float band_top, float band_height, ThemeSlot slot,
                const Rect& clip) const {
         return canvas.draw_text(UI_FONT, false, false, t, size, x,
                                 ui_text_baseline(app, band_top + band_height / 2, size), color(slot), clip);
@@ -139,10 +126,10 @@ struct Painter {
     void frame() const {
         const float hole_radius = std::min(RADIUS, std::min(rect.width, rect.height) / 2);
         const render::DeviceRoundedRect hole = render::snap_rounded_rect(rect, canvas.scale, hole_radius);
-        canvas.draw_shadow(rect, color(COLOR_SHADOW), hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
+        canvas.draw_shadow(rect, color(ThemeSlot::BoxShadow), hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
         canvas.fill_rounded_rect({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2},
-                                 color(COLOR_BORDER), hole, RADIUS + 1);
-        canvas.fill_rect_in_clip(rect, color(COLOR_BACKGROUND), corners(RADIUS), canvas.clip);
+                                 color(ThemeSlot::BoxRing), hole, RADIUS + 1);
+        canvas.fill_rect_in_clip(rect, color(ThemeSlot::PopupBackground), corners(RADIUS), canvas.clip);
     }
 
     // The header; returns the query caret's rectangle when there is a query.
@@ -154,7 +141,7 @@ struct Painter {
             count = std::to_string(navigation::places_total(popup.items, view.filtered)) + " / " + count;
         }
         const float count_x = rect.x + rect.width - EDGE - width_of(count, small);
-        text(count, small, count_x, rect.y, band, COLOR_DIM, clip);
+        text(count, small, count_x, rect.y, band, ThemeSlot::TextDim, clip);
 
         float title_end = count_x - TITLE_GAP;
         std::optional<Rect> caret;
@@ -165,20 +152,20 @@ struct Painter {
             const float chip_width = query_width + CHIP_PADDING;
             const float chip_x = count_x - CHIP_GAP - chip_width;
             const float chip_height = std::max(band - 2 * CHIP_TOP, 0.0f);
-            canvas.fill_rect_in_clip({chip_x, rect.y + CHIP_TOP, chip_width, chip_height}, color(COLOR_CHIP),
-                                     corners(chip_height / 2), clip);
+            canvas.fill_rect_in_clip({chip_x, rect.y + CHIP_TOP, chip_width, chip_height},
+                                     color(ThemeSlot::PressedFill), corners(chip_height / 2), clip);
             const float cx = chip_x + MAGNIFIER_X, cy = rect.y + CHIP_TOP + chip_height / 2 - MAGNIFIER_RISE;
             const std::array<render::Shape, 2> magnifier{
                 render::circle_shape(cx, cy, MAGNIFIER_RADIUS),
                 render::line_shape(cx + MAGNIFIER_HANDLE_START, cy + MAGNIFIER_HANDLE_START,
                                    chip_x + MAGNIFIER_HANDLE_END_X,
                                    cy + MAGNIFIER_RISE + MAGNIFIER_HANDLE_END_Y)};
-            canvas.stroke_shapes(magnifier, color(COLOR_DIM), clip, MAGNIFIER_STROKE);
+            canvas.stroke_shapes(magnifier, color(ThemeSlot::TextDim), clip, MAGNIFIER_STROKE);
             const float query_x = chip_x + CHIP_TEXT;
-            text(query, ui, query_x, rect.y, band, COLOR_TEXT, clip);
+            text(query, ui, query_x, rect.y, band, ThemeSlot::Text, clip);
             caret = Rect{query_x + query_width + 1, rect.y + CARET_TOP, CARET_WIDTH,
                          std::max(band - 2 * CARET_TOP, 0.0f)};
-            if (view.caret_visible) canvas.fill_rect_in_clip(*caret, color(COLOR_CARET), {}, clip);
+            if (view.caret_visible) canvas.fill_rect_in_clip(*caret, color(ThemeSlot::Cursor), {}, clip);
             title_end = chip_x - TITLE_GAP;
         }
 
@@ -189,18 +176,18 @@ struct Painter {
         const std::string name = bookmarks ? std::string(ZAND_CACHED_MESSAGE("editor-places-bookmarks"))
                                            : elided(popup.name, ui, room / 2);
         float end = title_x + width_of(name, ui);
-        text(name, ui, title_x, rect.y, band, COLOR_TEXT, title_clip);
+        text(name, ui, title_x, rect.y, band, ThemeSlot::Text, title_clip);
         if (!bookmarks) {
             const std::string_view suffix = popup.kind == PlaceKind::Usages
                                                 ? ZAND_CACHED_MESSAGE("editor-places-usages-suffix")
                                                 : ZAND_CACHED_MESSAGE("editor-places-definitions-suffix");
-            text(suffix, ui, end, rect.y, band, COLOR_SECONDARY, title_clip);
+            text(suffix, ui, end, rect.y, band, ThemeSlot::TextSecondary, title_clip);
             end += width_of(suffix, ui);
         }
         const float rest = title_end - (end + DOCUMENT_TITLE_GAP);
         if (rest > MIN_DOCUMENT_TITLE_ROOM)
             text(elided(popup.document_title, small, rest), small, end + DOCUMENT_TITLE_GAP, rect.y, band,
-                 COLOR_DIM, title_clip);
+                 ThemeSlot::TextDim, title_clip);
         return caret;
     }
 
@@ -232,7 +219,8 @@ struct Painter {
         if (selected || view.hovered_row == r)
             canvas.fill_rect_in_clip(
                 {rect.x + ROW_INSET, top + 1, std::max(rect.width - 2 * ROW_INSET, 0.0f), ROW_HEIGHT - 2},
-                color(selected ? COLOR_SELECTED : COLOR_HOVER), corners(ROW_RADIUS), clip);
+                color(selected ? ThemeSlot::SelectionFocused : ThemeSlot::HoverFill), corners(ROW_RADIUS),
+                clip);
         const std::string_view name = file_name_of(item.shown_path);
         const FileIcon icon = file_icon_for_name(name);
         draw_file_icon(canvas, icon, file_icon_color(icon, app.theme->dark != 0), clip, rect.x + ICON_LEFT,
@@ -242,10 +230,10 @@ struct Painter {
         float x = rect.x + TEXT_LEFT;
         if (popup.kind != PlaceKind::Bookmarks) {
             const std::string shown = elided(name, ui, column - line_width - LINE_LABEL_GAP);
-            text(shown, ui, x, top, ROW_HEIGHT, selected ? COLOR_TEXT : COLOR_SECONDARY, clip);
+            text(shown, ui, x, top, ROW_HEIGHT, selected ? ThemeSlot::Text : ThemeSlot::TextSecondary, clip);
             x += width_of(shown, ui) + LINE_LABEL_GAP;
         }
-        text(line, small, x, top, ROW_HEIGHT, COLOR_DIM, clip);
+        text(line, small, x, top, ROW_HEIGHT, ThemeSlot::TextDim, clip);
         const float preview_x = rect.x + TEXT_LEFT + column + PREVIEW_GAP;
         const float preview_right = rect.x + rect.width - PREVIEW_RIGHT;
         if (preview_right - preview_x > 0) preview(item, name, top, clip, preview_x, preview_right);
@@ -284,8 +272,8 @@ struct Painter {
             std::round(top + (ROW_HEIGHT - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent);
         const float size = app.fonts.editor_font_size;
         if (skip > 0)
-            canvas.draw_char_centered(render::SLOT_MONOSPACE, 1, U'\u2026', color(COLOR_DIM), clip, size,
-                                      left, baseline, advance);
+            canvas.draw_char_centered(render::SLOT_MONOSPACE, 1, U'\u2026', color(ThemeSlot::TextDim), clip,
+                                      size, left, baseline, advance);
 
         std::vector<Cell> shown;
         uint64_t column = skip > 0 ? 1 : 0;
@@ -309,7 +297,7 @@ struct Painter {
             const float x0 = from->x - MATCH_PAD;
             const float x1 = to->x + float(to->cells) * advance + MATCH_PAD;
             canvas.fill_rect_in_clip({x0, top + MATCH_INSET, x1 - x0, ROW_HEIGHT - 2 * MATCH_INSET},
-                                     color(COLOR_MATCH), corners(MATCH_RADIUS), clip);
+                                     color(ThemeSlot::MatchHighlight), corners(MATCH_RADIUS), clip);
         }
 
         size_t token = 0, range = 0;
@@ -324,7 +312,7 @@ struct Painter {
             const TokenStyle style = token < tokens.size() && tokens[token].start <= cell.index
                                          ? token_style(tokens[token].kind)
                                          : TokenStyle{};
-            render::Color colour = color(matched ? COLOR_TEXT : style.color);
+            render::Color colour = color(matched ? ThemeSlot::Text : style.color);
             if (!matched) colour.a *= PREVIEW_ALPHA;
             canvas.draw_char_centered(style.italic ? render::SLOT_ITALIC : render::SLOT_MONOSPACE, cell.cells,
                                       c, colour, clip, size, cell.x, baseline, advance);
@@ -335,7 +323,7 @@ struct Painter {
         const Rect list{rect.x, top, rect.width, height};
         if (view.filtered.empty()) {
             text(ZAND_CACHED_MESSAGE("editor-places-no-match"), ui, rect.x + TEXT_LEFT, top,
-                 std::min(height, ROW_HEIGHT), COLOR_DIM, list);
+                 std::min(height, ROW_HEIGHT), ThemeSlot::TextDim, list);
             return;
         }
         const float column = name_column(cache);
@@ -356,12 +344,12 @@ struct Painter {
 
     void footer(float band) const {
         const float top = rect.y + rect.height - band;
-        canvas.fill_rect_in_clip({rect.x + 1, top, std::max(rect.width - 2, 0.0f), 1}, color(COLOR_DIVIDER),
-                                 {}, rect);
+        canvas.fill_rect_in_clip({rect.x + 1, top, std::max(rect.width - 2, 0.0f), 1},
+                                 color(ThemeSlot::Separator), {}, rect);
         const Place* item = item_at(view.selected_row);
         if (!item) return;
         const std::string where = item->shown_path + ":" + std::to_string(item->line + 1);
-        text(elided(where, small, rect.width - 2 * EDGE), small, rect.x + EDGE, top, band, COLOR_DIM,
+        text(elided(where, small, rect.width - 2 * EDGE), small, rect.x + EDGE, top, band, ThemeSlot::TextDim,
              intersect(rect, {rect.x, top, rect.width, band}));
     }
 };
@@ -380,7 +368,7 @@ std::optional<Rect> paint_places_popup(const App& app, render::Canvas& canvas, c
     const std::optional<Rect> caret = p.header(header);
     if (h > HEADER) {
         canvas.fill_rect_in_clip({rect.x + 1, rect.y + header, std::max(rect.width - 2, 0.0f), 1},
-                                 p.color(COLOR_DIVIDER), {}, rect);
+                                 p.color(ThemeSlot::Separator), {}, rect);
         p.list(rect.y + LIST_TOP, std::max(h - HEADER - LIST_MARGINS - footer, 0.0f), *view.popup);
         if (footer > 0) p.footer(footer);
     }

@@ -3,6 +3,7 @@
 #include "zand-app/editor/paint/selection_spans.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/display_width.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
@@ -16,7 +17,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t CURRENT_LINE = 31, SELECTION_FOCUSED = 32, SELECTION_UNFOCUSED = 33;
 // The line break of a selection that runs on past a line shows this wide.
 constexpr float BREAK_WIDTH = 0.6f;
 constexpr float SELECTION_RADIUS = 4;
@@ -171,7 +171,8 @@ void row_selection_rects(std::span<const RowSelectionSpan> spans, float row_heig
 
 void draw_selection_rects(render::Canvas& canvas, const App& app, std::span<const SelectionRect> rects,
                           const render::Rect& clip, bool focused) {
-    const render::Color colour = app.theme->colors[focused ? SELECTION_FOCUSED : SELECTION_UNFOCUSED];
+    const render::Color colour =
+        app.theme->color(focused ? ThemeSlot::TextSelection : ThemeSlot::TextSelectionUnfocused);
     for (const SelectionRect& r : rects)
         canvas.fill_rect_in_clip(r.rect, colour, r.radii, clip);
 }
@@ -201,7 +202,7 @@ void draw_current_line_highlight(render::Canvas& canvas, const EditorLineView& v
     if (!line_visible(visible, line)) return;
     const float top = line_top_y(view, line) + float(wrap_row) * view.row_height;
     canvas.fill_rect_in_clip({pane.x + 6, top, pane.width - 12, view.row_height},
-                             view.app->theme->colors[CURRENT_LINE], {6, 6, 6, 6}, pane);
+                             view.app->theme->color(ThemeSlot::CurrentLine), {6, 6, 6, 6}, pane);
 }
 
 void draw_current_line_highlights(render::Canvas& canvas, const EditorLineView& view,

@@ -3,6 +3,7 @@
 #include "zand-app/editor/paint/sticky_rows.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-editor/document.h"
 #include "zand-editor/lex_state_window.h"
@@ -18,8 +19,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t COLOR_STICKY_BACKGROUND = THEME_EDITOR_BACKGROUND;
-constexpr size_t COLOR_STICKY_NUMBER = 29;
 constexpr float SHADOW_BLUR = 6;
 constexpr float HOVER_INSET = 6;
 constexpr float HOVER_RADIUS = 6;
@@ -127,8 +126,8 @@ bool draw_sticky_rows(render::Canvas& canvas, editor::Document& doc, const Edito
         panel_height = std::max(panel_height, row.y + L);
     // The shadow falls around the panel, never on it.
     const render::Rect panel{pane.x, text.y, pane.width, panel_height};
-    canvas.draw_shadow(panel, theme.colors[THEME_SHADOW], render::snap_rounded_rect(panel, canvas.scale, 0),
-                       0, SHADOW_BLUR, 0);
+    canvas.draw_shadow(panel, theme.color(ThemeSlot::BoxShadow),
+                       render::snap_rounded_rect(panel, canvas.scale, 0), 0, SHADOW_BLUR, 0);
 
     const render::Rect gutter_clip{view.gutter.x, text.y, view.gutter.width, text.height};
     const float font_size = app.fonts.editor_font_size;
@@ -138,18 +137,18 @@ bool draw_sticky_rows(render::Canvas& canvas, editor::Document& doc, const Edito
     // Last to first: a row pushed up slides under the row above it.
     for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
         const float y = text.y + it->y;
-        canvas.fill_rect_in_clip({pane.x, y, pane.width, L}, theme.colors[COLOR_STICKY_BACKGROUND], {},
+        canvas.fill_rect_in_clip({pane.x, y, pane.width, L}, theme.color(ThemeSlot::EditorBackground), {},
                                  canvas.clip);
         if (view.hover.kind == PointerTargetKind::StickyRow && view.hover.a == it->index)
             canvas.fill_rect_in_clip({pane.x + HOVER_INSET, y, pane.width - 2 * HOVER_INSET, L},
-                                     theme.colors[THEME_HOVER_FILL],
+                                     theme.color(ThemeSlot::HoverFill),
                                      {HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS, HOVER_RADIUS}, canvas.clip);
         const float baseline = std::round(y + (L - (view.ascent + view.descent)) / 2 + view.ascent);
         const std::string number = std::to_string(it->line + 1);
         const float number_x =
             view.gutter.x + view.gutter.width - NUMBER_END_INSET - float(number.size()) * view.advance;
         canvas.draw_text(render::SLOT_MONOSPACE, false, false, number, font_size, number_x, baseline,
-                         theme.colors[COLOR_STICKY_NUMBER], gutter_clip);
+                         theme.color(ThemeSlot::LineNumber), gutter_clip);
 
         if (!header_chars(doc, it->line, chars, tokens)) incomplete = true;
         draw_glyph_row(app, canvas, chars, tokens, view.text_left, baseline, view.tab_width, text, 0);

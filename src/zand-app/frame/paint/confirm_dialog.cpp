@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@ constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
 constexpr float CARD_RADIUS = 12;
 constexpr float CARD_SHADOW_BLUR = 16;
 constexpr float CARD_SHADOW_DROP = 4;
-constexpr size_t COLOUR_CARD = 2;
-constexpr size_t COLOUR_MESSAGE = 12;
-constexpr size_t COLOUR_DETAIL = 13;
 
 constexpr float MARGIN = 24;
 constexpr float MESSAGE_ROW = 20;
@@ -52,11 +50,11 @@ void draw_confirm_dialog(const ConfirmCard& card, App& app, render::Canvas& canv
     if (paintable(r)) {
         // The card's own area is a hole in its shadow and ring.
         const render::DeviceRoundedRect hole = render::snap_rounded_rect(r, canvas.scale, CARD_RADIUS);
-        canvas.draw_shadow(r, theme.colors[render::THEME_BOX_SHADOW], hole, CARD_RADIUS, CARD_SHADOW_BLUR,
+        canvas.draw_shadow(r, theme.color(ThemeSlot::BoxShadow), hole, CARD_RADIUS, CARD_SHADOW_BLUR,
                            CARD_SHADOW_DROP);
         canvas.fill_rounded_rect({r.x - 1, r.y - 1, r.width + 2, r.height + 2},
-                                 theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
-        canvas.fill_rect_in_clip(r, theme.colors[COLOUR_CARD],
+                                 theme.color(ThemeSlot::BoxRing), hole, CARD_RADIUS + 1);
+        canvas.fill_rect_in_clip(r, theme.color(ThemeSlot::EditorBackground),
                                  {CARD_RADIUS, CARD_RADIUS, CARD_RADIUS, CARD_RADIUS}, canvas.clip);
     }
 
@@ -64,13 +62,13 @@ void draw_confirm_dialog(const ConfirmCard& card, App& app, render::Canvas& canv
     for (size_t i = 0; i < card.message_lines.size(); ++i) {
         const float centre = r.y + MARGIN + MESSAGE_ROW * float(i) + MESSAGE_ROW / 2;
         canvas.draw_text(UI_FONT, false, false, card.message_lines[i], ui, text_x,
-                         ui_text_baseline(app, centre, ui), theme.colors[COLOUR_MESSAGE], r);
+                         ui_text_baseline(app, centre, ui), theme.color(ThemeSlot::Text), r);
     }
     const float detail_top = r.y + MARGIN + MESSAGE_ROW * float(card.message_lines.size()) + DETAIL_GAP;
     for (size_t j = 0; j < card.detail_lines.size(); ++j) {
         const float centre = detail_top + DETAIL_ROW * float(j) + DETAIL_ROW / 2;
         canvas.draw_text(UI_FONT, false, false, card.detail_lines[j], small, text_x,
-                         ui_text_baseline(app, centre, small), theme.colors[COLOUR_DETAIL], r);
+                         ui_text_baseline(app, centre, small), theme.color(ThemeSlot::TextSecondary), r);
     }
 
     // Buttons from the right edge leftwards, in list order.

@@ -6,6 +6,7 @@
 #include "zand-app/frame/floating_bars.h"
 #include "zand-app/kit/floating_box.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -20,8 +21,6 @@
 namespace zand::app {
 
 namespace {
-
-constexpr size_t COLOR_CHECK_BOX = 48;
 
 // Room the box keeps beside its message: the icon and the padding, and the
 // space after the buttons.
@@ -85,18 +84,18 @@ void draw_chevron(const App& app, render::Canvas& canvas, const render::Rect& bu
     const float tip = up ? box_y + 16 : box_y + 20, ends = up ? box_y + 20 : box_y + 16;
     const std::array strokes{render::line_shape(c - 4, ends, c, tip),
                              render::line_shape(c, tip, c + 4, ends)};
-    canvas.stroke_shapes(strokes, app.theme->colors[COLOR_BOX_ICON], clip, CHEVRON_STROKE);
+    canvas.stroke_shapes(strokes, app.theme->color(ThemeSlot::TextSecondary), clip, CHEVRON_STROKE);
 }
 
 void draw_check_icon(const App& app, render::Canvas& canvas, float box_x, float box_y,
                      const render::Rect& clip) {
     const float cx = box_x + 16, cy = snapped_row_centre(app, box_y);
     const float kx = std::round(cx - CHECK_BOX_SIZE / 2), ky = std::round(cy - CHECK_BOX_SIZE / 2);
-    canvas.fill_rect_in_clip({kx, ky, CHECK_BOX_SIZE, CHECK_BOX_SIZE}, app.theme->colors[COLOR_CHECK_BOX],
+    canvas.fill_rect_in_clip({kx, ky, CHECK_BOX_SIZE, CHECK_BOX_SIZE}, app.theme->color(ThemeSlot::GitAdded),
                              {CHECK_BOX_RADIUS, CHECK_BOX_RADIUS, CHECK_BOX_RADIUS, CHECK_BOX_RADIUS}, clip);
     const std::array tick{render::line_shape(kx + 3, ky + 6.2f, kx + 5.2f, ky + 8.4f),
                           render::line_shape(kx + 5.2f, ky + 8.4f, kx + 9.2f, ky + 3.8f)};
-    canvas.stroke_shapes(tick, app.theme->colors[COLOR_BOX_FACE], clip, TICK_STROKE);
+    canvas.stroke_shapes(tick, app.theme->color(ThemeSlot::PopupBackground), clip, TICK_STROKE);
 }
 
 struct CardButton {
@@ -158,7 +157,7 @@ void App::draw_disk_conflict_bar(render::Canvas& canvas) {
                    box_stack_bottom(*this, BoxStack::FindBar) + BOX_STACK_GAP, width, BOX_ROW_HEIGHT};
     draw_floating_box(*this, canvas, box);
     draw_warning_icon(*this, canvas, box.x, box.y, box);
-    draw_centered_label(canvas, *this, message, theme->colors[COLOR_BOX_TEXT], box, box.x + BOX_TEXT_INSET,
+    draw_centered_label(canvas, *this, message, theme->color(ThemeSlot::Text), box, box.x + BOX_TEXT_INSET,
                         box.y, BOX_ROW_HEIGHT);
     std::vector<ConflictBarButton> records;
     records.reserve(labels.size());
@@ -219,7 +218,7 @@ void App::draw_merge_card(render::Canvas& canvas) {
         draw_warning_icon(*this, canvas, box.x, box.y, box);
     else
         draw_check_icon(*this, canvas, box.x, box.y, box);
-    draw_centered_label(canvas, *this, label, theme->colors[COLOR_BOX_TEXT], box, box.x + BOX_TEXT_INSET,
+    draw_centered_label(canvas, *this, label, theme->color(ThemeSlot::Text), box, box.x + BOX_TEXT_INSET,
                         box.y, BOX_ROW_HEIGHT);
     float x = box.x + width - BUTTONS_END - total;
     for (size_t i = 0; i < buttons.size(); ++i) {

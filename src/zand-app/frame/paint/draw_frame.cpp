@@ -2,6 +2,7 @@
 // Each layer logs its name while logging is on, so the order stays checkable.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/terminal/paint/panel_view.h"
@@ -64,14 +65,14 @@ void App::draw_frame(render::Canvas& canvas) {
     if (!sidebar_painted || (sidebar_hits.empty() && hits.tree_tools.empty() && !hits.more_actions))
         settle_tool_fade(sidebar.tool_fade);
     // 5. Top bar.
-    canvas.fill_rect_in_clip(layout.top_bar, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
+    canvas.fill_rect_in_clip(layout.top_bar, t.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     // 6.
     log_painter("tab strip");
     draw_tab_strip(canvas);
     log_painter("top-bar buttons");
     draw_top_bar_buttons(canvas);
     // 7. Editor area background; its views' lists start empty.
-    canvas.fill_rect_in_clip(layout.editor_area, t.colors[THEME_EDITOR_BACKGROUND], {}, canvas.clip);
+    canvas.fill_rect_in_clip(layout.editor_area, t.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     editor_hits.clear();
     start_page.items.clear();
     // 8.
@@ -86,7 +87,7 @@ void App::draw_frame(render::Canvas& canvas) {
     log_painter("status bar");
     draw_status_bar(canvas);
     // 12. Panel finishing: rounded panels on the window background.
-    const render::Color& background = t.colors[render::THEME_BACKGROUND];
+    const render::Color& background = t.color(ThemeSlot::Background);
     if (right_edge_visible(layout.sidebar)) canvas.round_corners(layout.sidebar, background);
     Rect main_panel{layout.top_bar.x, layout.top_bar.y, layout.top_bar.width,
                     layout.editor_area.y + layout.editor_area.height - layout.top_bar.y};
@@ -97,7 +98,7 @@ void App::draw_frame(render::Canvas& canvas) {
         Rect target = main_panel;
         Rect inset{target.x + 6, target.y + 6, std::max(target.width - 12, 0.0f),
                    std::max(target.height - 12, 0.0f)};
-        canvas.fill_rect_in_clip(inset, t.colors[THEME_DROP_HIGHLIGHT], {6, 6, 6, 6}, target);
+        canvas.fill_rect_in_clip(inset, t.color(ThemeSlot::DropHighlight), {6, 6, 6, 6}, target);
     }
     // 13 to 20.
     log_painter("overflow labels");

@@ -10,6 +10,7 @@
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
@@ -28,10 +29,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-constexpr size_t THEME_SECONDARY_TEXT = 13;
-constexpr size_t THEME_DIM_TEXT = 14;
-constexpr size_t THEME_ERROR_TEXT = 18;
-constexpr size_t THEME_HOVER = 21;
 constexpr float CARD_RADIUS = 12;
 constexpr float SHADOW_BLUR = 16;
 constexpr float SHADOW_DROP = 4;
@@ -137,8 +134,8 @@ bool option_checked(const GitForm& form, GitFormTarget code) {
 // The row background of the base and location rows: the card colour
 // tinted like a hovered control, opaque.
 render::Color row_background(const render::Theme& theme) {
-    const render::Color& base = theme.colors[THEME_EDITOR_BACKGROUND];
-    const render::Color& tint = theme.colors[THEME_HOVER];
+    const render::Color& base = theme.color(ThemeSlot::EditorBackground);
+    const render::Color& tint = theme.color(ThemeSlot::HoverFill);
     auto mix = [&](float a, float b) { return a + (b - a) * tint.a; };
     return {mix(base.r, tint.r), mix(base.g, tint.g), mix(base.b, tint.b), 1};
 }
@@ -153,13 +150,13 @@ void draw_location_row(App& app, render::Canvas& canvas, const GitFormLayout& l,
     const float x = row.x + TEXT_PADDING;
     const float baseline = ui_text_baseline(app, row.y + row.height / 2, size);
     if (!plan.location) {
-        canvas.draw_text(UI_FONT, false, false, "—", size, x, baseline, theme.colors[THEME_DIM_TEXT],
+        canvas.draw_text(UI_FONT, false, false, "—", size, x, baseline, theme.color(ThemeSlot::TextDim),
                          l.dialog);
     } else if (!collapse_spaces(form.name.text).empty()) {
         const std::string shown = platform::path_for_display(*plan.location);
         const ElidedText text = elide_text(canvas, shown, ElideMode::Middle, size, room);
         canvas.draw_text(UI_FONT, false, false, text.view(), size, x, baseline,
-                         theme.colors[THEME_SECONDARY_TEXT], l.dialog);
+                         theme.color(ThemeSlot::TextSecondary), l.dialog);
     } else {
         // Without a name the folder's own name is still to come.
         const std::string_view placeholder = ZAND_CACHED_MESSAGE("common-dialog-branch-name");
@@ -168,13 +165,14 @@ void draw_location_row(App& app, render::Canvas& canvas, const GitFormLayout& l,
         const ElidedText text = elide_text(canvas, parent, ElideMode::Middle, size,
                                            std::max(room - text_width(canvas, placeholder, size), 0.0f));
         const float end = canvas.draw_text(UI_FONT, false, false, text.view(), size, x, baseline,
-                                           theme.colors[THEME_SECONDARY_TEXT], l.dialog);
+                                           theme.color(ThemeSlot::TextSecondary), l.dialog);
         canvas.draw_text(UI_FONT, false, false, placeholder, size, end, baseline,
-                         theme.colors[THEME_DIM_TEXT], l.dialog);
+                         theme.color(ThemeSlot::TextDim), l.dialog);
     }
     if (form.hovered == GitFormTarget::Location)
-        canvas.fill_rect_in_clip(l.browse, theme.colors[THEME_HOVER], all_corners(BROWSE_RADIUS), l.dialog);
-    draw_folder_icon(canvas, false, theme.colors[THEME_DIM_TEXT], l.dialog,
+        canvas.fill_rect_in_clip(l.browse, theme.color(ThemeSlot::HoverFill), all_corners(BROWSE_RADIUS),
+                                 l.dialog);
+    draw_folder_icon(canvas, false, theme.color(ThemeSlot::TextDim), l.dialog,
                      std::round(l.browse.x + l.browse.width / 2 - 7.5f),
                      std::round(l.browse.y + l.browse.height / 2 - 6));
 }
@@ -194,7 +192,7 @@ void draw_error_lines(App& app, render::Canvas& canvas, const GitFormLayout& l, 
     for (size_t i = 0; i < n; ++i) {
         const float centre = top + ERROR_LINE_HEIGHT * float(i) + ERROR_LINE_HEIGHT / 2;
         canvas.draw_text(UI_FONT, false, false, lines[i], size, l.dialog.x + TITLE_INSET,
-                         ui_text_baseline(app, centre, size), app.theme->colors[THEME_ERROR_TEXT], l.dialog);
+                         ui_text_baseline(app, centre, size), app.theme->color(ThemeSlot::Error), l.dialog);
     }
 }
 
@@ -205,10 +203,9 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     const Rect& card = l.dialog;
     // 1. Shadow and ring around the card, never under it.
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(card, canvas.scale, CARD_RADIUS);
-    canvas.draw_shadow(card, theme.colors[render::THEME_BOX_SHADOW], hole, CARD_RADIUS, SHADOW_BLUR,
-                       SHADOW_DROP);
+    canvas.draw_shadow(card, theme.color(ThemeSlot::BoxShadow), hole, CARD_RADIUS, SHADOW_BLUR, SHADOW_DROP);
     canvas.fill_rounded_rect({card.x - 1, card.y - 1, card.width + 2, card.height + 2},
-                             theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
+                             theme.color(ThemeSlot::BoxRing), hole, CARD_RADIUS + 1);
     if (!app.git_form) return;
     GitForm& form = *app.git_form;
     const bool worktree = form.kind == GitFormKind::NewWorktree;
@@ -217,22 +214,22 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     // 2.
     const GitFormView plan = app.git_form_view();
     // 3, 4.
-    canvas.fill_rect_in_clip(card, theme.colors[THEME_EDITOR_BACKGROUND], all_corners(CARD_RADIUS),
+    canvas.fill_rect_in_clip(card, theme.color(ThemeSlot::EditorBackground), all_corners(CARD_RADIUS),
                              canvas.clip);
     const std::string_view title = worktree ? ZAND_CACHED_MESSAGE("common-dialog-new-worktree")
                                             : ZAND_CACHED_MESSAGE("common-dialog-new-branch");
     canvas.draw_text(UI_FONT, false, false, title, size, l.header.x + TITLE_INSET,
-                     ui_text_baseline(app, l.header.y + l.header.height / 2, size), theme.colors[THEME_TEXT],
-                     card);
+                     ui_text_baseline(app, l.header.y + l.header.height / 2, size),
+                     theme.color(ThemeSlot::Text), card);
     // 5. Close button.
     if (form.hovered == GitFormTarget::Close)
-        canvas.fill_rect_in_clip(l.close, theme.colors[THEME_HOVER], all_corners(CONTROL_RADIUS),
+        canvas.fill_rect_in_clip(l.close, theme.color(ThemeSlot::HoverFill), all_corners(CONTROL_RADIUS),
                                  canvas.clip);
     const float cx = l.close.x + l.close.width / 2, cy = l.close.y + l.close.height / 2;
     const std::array cross{
         render::line_shape(cx - CROSS_HALF, cy - CROSS_HALF, cx + CROSS_HALF, cy + CROSS_HALF),
         render::line_shape(cx - CROSS_HALF, cy + CROSS_HALF, cx + CROSS_HALF, cy - CROSS_HALF)};
-    canvas.stroke_shapes(cross, theme.colors[THEME_SECONDARY_TEXT], l.close, STROKE);
+    canvas.stroke_shapes(cross, theme.color(ThemeSlot::TextSecondary), l.close, STROKE);
     // 6. Captions, right-aligned.
     const std::array<std::string_view, 3> captions{
         worktree ? ZAND_CACHED_MESSAGE("common-dialog-branch") : ZAND_CACHED_MESSAGE("common-dialog-name"),
@@ -242,11 +239,11 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
         canvas.draw_text(UI_FONT, false, false, captions[i], size,
                          cell.x + cell.width - text_width(canvas, captions[i], size),
                          ui_text_baseline(app, cell.y + cell.height / 2, size),
-                         theme.colors[THEME_SECONDARY_TEXT], card);
+                         theme.color(ThemeSlot::TextSecondary), card);
     }
     // 7. Name field, with the plan's note at its right end.
     const bool name_focused = app.focus == Focus::GitCreateForm && form.focused == GitFormTarget::Name;
-    draw_field_frame(theme, canvas, l.name, theme.colors[THEME_EDITOR_BACKGROUND], name_focused,
+    draw_field_frame(theme, canvas, l.name, theme.color(ThemeSlot::EditorBackground), name_focused,
                      name_focused && plan.error.has_value());
     Rect text_area{l.name.x + TEXT_PADDING, l.name.y, std::max(l.name.width - 2 * TEXT_PADDING, 0.0f),
                    l.name.height};
@@ -256,7 +253,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
         const float w = text_width(canvas, note.view(), small);
         canvas.draw_text(UI_FONT, false, false, note.view(), small, text_area.x + text_area.width - w,
                          ui_text_baseline(app, l.name.y + l.name.height / 2, small),
-                         theme.colors[THEME_ERROR_TEXT], l.name);
+                         theme.color(ThemeSlot::Error), l.name);
         text_area.width = std::max(text_area.width - w - NOTE_GAP, 0.0f);
     }
     const std::string_view placeholder = worktree ? ZAND_CACHED_MESSAGE("common-dialog-worktree-placeholder")
@@ -270,18 +267,19 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     const float inner = std::max(base.width - 2 * TEXT_PADDING, 0.0f);
     if (plan.base_selectable) {
         if (form.hovered == GitFormTarget::Base)
-            canvas.fill_rect_in_clip(base, theme.colors[THEME_HOVER], all_corners(CONTROL_RADIUS), card);
+            canvas.fill_rect_in_clip(base, theme.color(ThemeSlot::HoverFill), all_corners(CONTROL_RADIUS),
+                                     card);
         const float u = base.x + TEXT_PADDING + inner - 3, m = base.y + base.height / 2;
         const std::array chevrons{
             render::line_shape(u - 3, m - 1.5f, u, m - 4), render::line_shape(u, m - 4, u + 3, m - 1.5f),
             render::line_shape(u - 3, m + 1.5f, u, m + 4), render::line_shape(u, m + 4, u + 3, m + 1.5f)};
-        canvas.stroke_shapes(chevrons, theme.colors[THEME_DIM_TEXT], card, CHEVRON_STROKE);
+        canvas.stroke_shapes(chevrons, theme.color(ThemeSlot::TextDim), card, CHEVRON_STROKE);
     }
     const ElidedText base_text =
         elide_text(canvas, plan.base_label, ElideMode::End, size, std::max(inner - CHEVRON_ROOM, 0.0f));
     canvas.draw_text(UI_FONT, false, false, base_text.view(), size, base.x + TEXT_PADDING,
                      ui_text_baseline(app, base.y + base.height / 2, size),
-                     theme.colors[plan.base_selectable ? THEME_TEXT : THEME_DIM_TEXT], card);
+                     theme.color(plan.base_selectable ? ThemeSlot::Text : ThemeSlot::TextDim), card);
     // 9.
     if (l.has_location) draw_location_row(app, canvas, l, plan, form);
     // 10. Check boxes; the patterns to copy follow their option.
@@ -298,8 +296,8 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
         const ElidedText shown = elide_text(canvas, patterns, ElideMode::Middle, small,
                                             std::max(row.x + row.width - end - COPY_LIST_GAP, 0.0f));
         canvas.draw_text(UI_FONT, false, false, shown.view(), small, end + COPY_LIST_GAP,
-                         ui_text_baseline(app, row.y + row.height / 2, small), theme.colors[THEME_DIM_TEXT],
-                         card);
+                         ui_text_baseline(app, row.y + row.height / 2, small),
+                         theme.color(ThemeSlot::TextDim), card);
     }
     // 11. Buttons.
     draw_button(app, canvas, l.cancel, ZAND_CACHED_MESSAGE("common-cancel"), ButtonKind::Normal, true,
@@ -313,7 +311,7 @@ void draw_modal_dialog(App& app, render::Canvas& canvas, const GitFormLayout& l)
     // 12.
     if (form.error) draw_error_lines(app, canvas, l, *form.error);
     // 13. Focus ring; an element the form does not show gets none.
-    const render::Color& ring = theme.colors[THEME_ACCENT];
+    const render::Color& ring = theme.color(ThemeSlot::Accent);
     switch (form.focused) {
     case GitFormTarget::Cancel:
         stroke_focus_ring(canvas, ring, l.cancel);

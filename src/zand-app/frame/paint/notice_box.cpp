@@ -7,6 +7,7 @@
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/floating_box.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 
@@ -43,7 +44,7 @@ NoticeLayout draw_notice(App& app, render::Canvas& canvas, std::string_view mess
     const render::Rect& box = out.box;
     draw_floating_box(app, canvas, box);
     draw_warning_icon(app, canvas, box.x, box.y, box);
-    draw_centered_label(canvas, app, shown.view(), app.theme->colors[COLOR_BOX_TEXT], box,
+    draw_centered_label(canvas, app, shown.view(), app.theme->color(ThemeSlot::Text), box,
                         box.x + BOX_TEXT_INSET, box.y, BOX_ROW_HEIGHT);
     if (action_label) {
         out.has_button = true;

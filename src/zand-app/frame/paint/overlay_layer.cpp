@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/workspace/paint/quick_open_view.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds OPEN_DURATION{220};
 constexpr std::chrono::milliseconds CLOSE_DURATION{150};
-constexpr size_t THEME_DIM = 11;
 constexpr float TOP_BAR_RADIUS = 10;
 constexpr float DIALOG_RADIUS = 12;
 // The opening image grows from 95 % of its size.
@@ -44,7 +44,7 @@ void capture_overlay(render::Canvas& canvas, ClosingSnapshot& s, const Rect& rec
 }
 
 void fill_window(App& app, render::Canvas& canvas, float alpha_factor) {
-    render::Color dim = app.theme->colors[THEME_DIM];
+    render::Color dim = app.theme->color(ThemeSlot::Scrim);
     dim.a *= alpha_factor;
     canvas.fill_rect_in_clip(app.layout.window, dim, {}, canvas.clip);
 }
@@ -150,7 +150,7 @@ bool App::draw_modal_layer(render::Canvas& canvas) {
     } else {
         // The card's own area stays undimmed, so the card's corners show the
         // dim and nothing under it twice.
-        canvas.fill_rounded_rect(layout.window, theme->colors[THEME_DIM],
+        canvas.fill_rounded_rect(layout.window, theme->color(ThemeSlot::Scrim),
                                  render::snap_rounded_rect(form.dialog, canvas.scale, DIALOG_RADIUS), 0);
     }
     paint_with_open_animation(canvas, OVERLAY_SLOT_MODAL, form.dialog, DIALOG_RADIUS,

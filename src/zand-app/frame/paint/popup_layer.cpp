@@ -7,6 +7,7 @@
 #include "zand-app/kit/icons.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>
@@ -49,14 +50,6 @@ constexpr float ICON_COLUMN_WIDTH = 22;
 constexpr float LABEL_GAP = 14;
 constexpr float HIGHLIGHT_RADIUS = 6;
 
-constexpr size_t COLOUR_MENU_CARD = 3;
-constexpr size_t COLOUR_TEXT = 12;
-constexpr size_t COLOUR_BRANCH = 13;
-constexpr size_t COLOUR_MUTED = 14;
-constexpr size_t COLOUR_HIGHLIGHT_TEXT = 15;
-constexpr size_t COLOUR_HIGHLIGHT = 17;
-constexpr size_t COLOUR_SEPARATOR = 27;
-constexpr size_t COLOUR_FOLDER = 28;
 // Secondary texts of a highlighted entry keep this share of its text's alpha.
 constexpr float HIGHLIGHT_SECONDARY_ALPHA = 0.8f;
 
@@ -73,7 +66,6 @@ constexpr float DIALOG_MAX_WIDTH = 460;
 // The text gets the card's width less its two 24 px margins.
 constexpr float DIALOG_TEXT_INSET = 48;
 constexpr float DIALOG_RADIUS = 12;
-constexpr size_t COLOUR_BACKDROP = 11;
 
 float entry_height(const MenuItem& entry) {
     if (const auto* action = std::get_if<MenuItem::Action>(&entry.kind))
@@ -200,7 +192,7 @@ void draw_entry_icon(App& app, render::Canvas& canvas, const MenuItem& entry, co
         draw_file_icon(canvas, icon, file_icon_color(icon, dark), clip, ex + 26, c - 7.5f);
     };
     auto folder = [&] {
-        draw_folder_icon(canvas, false, theme.colors[COLOUR_FOLDER], clip, ex + 24.5f, c - 6);
+        draw_folder_icon(canvas, false, theme.color(ThemeSlot::FolderIcon), clip, ex + 24.5f, c - 6);
     };
     if (const auto* path = std::get_if<MenuItem::FolderEntry>(&entry.kind)) {
         if (path->is_folder)
@@ -218,8 +210,8 @@ void draw_entry_icon(App& app, render::Canvas& canvas, const MenuItem& entry, co
         folder();
         break;
     case MenuIcon::WorktreeIcon:
-        draw_branch_icon(canvas, theme.colors[COLOUR_BRANCH], std::nullopt, clip, ex + 32, c, BRANCH_SCALE,
-                         BRANCH_STROKE);
+        draw_branch_icon(canvas, theme.color(ThemeSlot::TextSecondary), std::nullopt, clip, ex + 32, c,
+                         BRANCH_SCALE, BRANCH_STROKE);
         break;
     case MenuIcon::OpenTabIcon:
         // A tab that has closed meanwhile shows no icon.
@@ -238,7 +230,7 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
 
     if (std::holds_alternative<MenuItem::Separator>(entry.kind)) {
         canvas.fill_rect_in_clip({e.x + 10, std::round(e.y + e.height / 2), e.width - 20, 1},
-                                 theme.colors[COLOUR_SEPARATOR], {}, clip);
+                                 theme.color(ThemeSlot::Separator), {}, clip);
         return;
     }
     const auto* action = std::get_if<MenuItem::Action>(&entry.kind);
@@ -247,13 +239,13 @@ void draw_entry(App& app, render::Canvas& canvas, const PopupLevel& level, size_
     EntryInk ink;
     if (level.highlight == i) {
         canvas.fill_rect_in_clip(
-            {e.x + 4, e.y + 1, e.width - 8, e.height - 2}, theme.colors[COLOUR_HIGHLIGHT],
+            {e.x + 4, e.y + 1, e.width - 8, e.height - 2}, theme.color(ThemeSlot::AccentStrong),
             {HIGHLIGHT_RADIUS, HIGHLIGHT_RADIUS, HIGHLIGHT_RADIUS, HIGHLIGHT_RADIUS}, clip);
-        ink.label = ink.secondary = theme.colors[COLOUR_HIGHLIGHT_TEXT];
+        ink.label = ink.secondary = theme.color(ThemeSlot::TextOnAccent);
         ink.secondary.a *= HIGHLIGHT_SECONDARY_ALPHA;
     } else {
-        ink.label = theme.colors[enabled ? COLOUR_TEXT : COLOUR_MUTED];
-        ink.secondary = theme.colors[COLOUR_MUTED];
+        ink.label = theme.color(enabled ? ThemeSlot::Text : ThemeSlot::TextDim);
+        ink.secondary = theme.color(ThemeSlot::TextDim);
     }
 
     const float right = e.x + e.width - RIGHT_INSET;
@@ -302,7 +294,7 @@ void draw_context_menu(App& app, render::Canvas& canvas) {
         lay_out_level(app, fonts, popup, levels, i, gutter);
         const PopupLevel& level = levels[i];
         const render::Rect card{level.x, level.y, level.width, level.height};
-        draw_card(canvas, *app.theme, card, app.theme->colors[COLOUR_MENU_CARD]);
+        draw_card(canvas, *app.theme, card, app.theme->color(ThemeSlot::PopupBackground));
         for (size_t e = 0; e < level.items.size(); ++e) {
             const render::Rect& r = level.item_rects[e];
             if (r.y + r.height <= card.y || r.y >= card.y + card.height) continue;
@@ -320,7 +312,7 @@ float eased(const ClosingSnapshot& slot) {
 }
 
 void fill_backdrop(App& app, render::Canvas& canvas, float alpha) {
-    render::Color colour = app.theme->colors[COLOUR_BACKDROP];
+    render::Color colour = app.theme->color(ThemeSlot::Scrim);
     colour.a *= alpha;
     canvas.fill_rect_in_clip(app.layout.window, colour, {}, canvas.clip);
 }

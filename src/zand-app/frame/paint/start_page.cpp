@@ -7,6 +7,7 @@
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/build_version.h"
@@ -62,13 +63,6 @@ constexpr float REMOVE_RIGHT = 28;
 constexpr float REMOVE_TOP = 4;
 constexpr float CROSS_HALF = 3.25f;
 constexpr float CROSS_STROKE = 1.25f;
-
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_ICON = 13;
-constexpr size_t COLOR_DIM = 14;
-constexpr size_t COLOR_HOVER = 21;
-constexpr size_t COLOR_PILL = 23;
-constexpr size_t COLOR_FOLDER = 28;
 
 enum class ActionIcon : uint8_t { Gear, NewFile, Copy, Folder };
 
@@ -163,18 +157,18 @@ void App::draw_start_page(render::Canvas& canvas) {
     const float top = std::round(area.y + std::max((area.height - content_height) / 2 - LIFT, MIN_TOP_GAP));
     const float text_x = left + TEXT_INSET;
 
-    auto text_at = [&](std::string_view text, float size, size_t color, float x, float centre) {
+    auto text_at = [&](std::string_view text, float size, ThemeSlot color, float x, float centre) {
         return canvas.draw_text(UI_FONT, false, false, text, size, x, ui_text_baseline(*this, centre, size),
-                                palette.colors[color], area);
+                                palette.color(color), area);
     };
 
-    text_at(PRODUCT_NAME, ui + TITLE_SIZE_ABOVE_UI, COLOR_TEXT, text_x, top + TITLE_CENTRE);
+    text_at(PRODUCT_NAME, ui + TITLE_SIZE_ABOVE_UI, ThemeSlot::Text, text_x, top + TITLE_CENTRE);
     refresh_texts(start_page.texts, state.recent);
     const StartPageTexts& texts = start_page.texts;
-    text_at(texts.version, small, COLOR_DIM, text_x, top + VERSION_CENTRE);
+    text_at(texts.version, small, ThemeSlot::TextDim, text_x, top + VERSION_CENTRE);
 
     const float section_top = top + START_SECTION_TOP;
-    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-start"), small, COLOR_DIM, text_x,
+    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-start"), small, ThemeSlot::TextDim, text_x,
             section_top + HEADER_CENTRE);
 
     float row_y = section_top + ROWS_BELOW_HEADER;
@@ -183,20 +177,23 @@ void App::draw_start_page(render::Canvas& canvas) {
         const render::Rect row{left, row_y, width, ROW_HEIGHT};
         const float centre = row_y + ROW_HEIGHT / 2;
         if (frame.hover_target == PointerTarget{PointerTargetKind::StartPageItem, action.kind, 0})
-            canvas.fill_rect_in_clip(row, palette.colors[COLOR_HOVER], all_corners(ROW_RADIUS), canvas.clip);
-        draw_action_icon(canvas, action.icon, palette.colors[COLOR_ICON], area, left + ICON_X, centre);
-        text_at(i18n::cached_message(action_label_slots[a], action.label_id), ui, COLOR_TEXT, left + LABEL_X,
-                centre);
+            canvas.fill_rect_in_clip(row, palette.color(ThemeSlot::HoverFill), all_corners(ROW_RADIUS),
+                                     canvas.clip);
+        draw_action_icon(canvas, action.icon, palette.color(ThemeSlot::TextSecondary), area, left + ICON_X,
+                         centre);
+        text_at(i18n::cached_message(action_label_slots[a], action.label_id), ui, ThemeSlot::Text,
+                left + LABEL_X, centre);
         if (const std::string& shortcut = texts.shortcuts[a]; !shortcut.empty()) {
             const float tw = canvas.fonts.text_width(UI_FONT, shortcut, small);
             const render::Rect pill{left + PILL_INSET + std::max(width - 2 * PILL_INSET, 0.0f) - tw -
                                         2 * PILL_PADDING,
                                     std::round(row_y + PILL_INSET), tw + 2 * PILL_PADDING, PILL_HEIGHT};
-            canvas.fill_rect_in_clip(pill, palette.colors[COLOR_PILL], all_corners(PILL_RADIUS), area);
+            canvas.fill_rect_in_clip(pill, palette.color(ThemeSlot::PressedFill), all_corners(PILL_RADIUS),
+                                     area);
             const float baseline =
                 std::round(pill.y + PILL_HEIGHT / 2 + ui_font_metrics.cap_height * 0.5f * small / ui);
             canvas.draw_text(UI_FONT, false, false, shortcut, small, pill.x + PILL_PADDING, baseline,
-                             palette.colors[COLOR_ICON], area);
+                             palette.color(ThemeSlot::TextSecondary), area);
         }
         start_page.items.push_back({row, action.kind, 0});
         row_y += ROW_HEIGHT;
@@ -204,7 +201,7 @@ void App::draw_start_page(render::Canvas& canvas) {
 
     if (n == 0) return;
     const float header_top = row_y + RECENT_HEADER_GAP;
-    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-recent"), small, COLOR_DIM, text_x,
+    text_at(ZAND_CACHED_MESSAGE("workspace-start-section-recent"), small, ThemeSlot::TextDim, text_x,
             header_top + HEADER_CENTRE);
     row_y = header_top + ROWS_BELOW_HEADER;
     const float right_limit = left + width - LOCATION_RIGHT_RESERVE;
@@ -218,32 +215,33 @@ void App::draw_start_page(render::Canvas& canvas) {
             remove_hovered ||
             frame.hover_target == PointerTarget{PointerTargetKind::StartPageItem, START_PAGE_RECENT, i};
         if (hovered)
-            canvas.fill_rect_in_clip(row, palette.colors[COLOR_HOVER], all_corners(ROW_RADIUS), area);
-        draw_folder_icon(canvas, false, palette.colors[COLOR_FOLDER], area, left + RECENT_ICON_X,
+            canvas.fill_rect_in_clip(row, palette.color(ThemeSlot::HoverFill), all_corners(ROW_RADIUS), area);
+        draw_folder_icon(canvas, false, palette.color(ThemeSlot::FolderIcon), area, left + RECENT_ICON_X,
                          centre - FOLDER_ICON_HALF_HEIGHT);
 
         const RecentFolderText& folder = texts.recent[i];
         const ElidedText shown = elide_text(canvas, folder.name, ElideMode::Middle, ui,
                                             std::max(width - NAME_RESERVED_WIDTH, 0.0f));
-        const float name_end = text_at(shown.view(), ui, COLOR_TEXT, left + LABEL_X, centre);
+        const float name_end = text_at(shown.view(), ui, ThemeSlot::Text, left + LABEL_X, centre);
 
         if (const std::string& location = folder.location; !location.empty()) {
             const float x = name_end + LOCATION_GAP;
             if (right_limit - x >= LOCATION_MIN_WIDTH) {
                 const ElidedText fitted =
                     elide_text(canvas, location, ElideMode::Middle, small, right_limit - x);
-                text_at(fitted.view(), small, COLOR_DIM, x, centre);
+                text_at(fitted.view(), small, ThemeSlot::TextDim, x, centre);
             }
         }
 
         if (hovered) {
             if (remove_hovered)
-                canvas.fill_rect_in_clip(remove, palette.colors[COLOR_HOVER], all_corners(ROW_RADIUS), area);
+                canvas.fill_rect_in_clip(remove, palette.color(ThemeSlot::HoverFill), all_corners(ROW_RADIUS),
+                                         area);
             const float cx = remove.x + REMOVE_SIZE / 2, cy = remove.y + REMOVE_SIZE / 2;
             const std::array cross{
                 render::line_shape(cx - CROSS_HALF, cy - CROSS_HALF, cx + CROSS_HALF, cy + CROSS_HALF),
                 render::line_shape(cx - CROSS_HALF, cy + CROSS_HALF, cx + CROSS_HALF, cy - CROSS_HALF)};
-            canvas.stroke_shapes(cross, palette.colors[COLOR_ICON], area, CROSS_STROKE);
+            canvas.stroke_shapes(cross, palette.color(ThemeSlot::TextSecondary), area, CROSS_STROKE);
         }
         // The button first, so that a press on it does not open the folder.
         start_page.items.push_back({remove, START_PAGE_REMOVE_RECENT, i});

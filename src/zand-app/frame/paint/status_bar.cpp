@@ -10,6 +10,7 @@
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-core/line_ending.h"
 #include "zand-i18n/format_message.h"
 #include "zand-preview/image/rgba_image.h"
@@ -28,17 +29,6 @@ namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
 
-// Theme colours of the bar.
-constexpr size_t BAR_FILL = render::THEME_BACKGROUND;
-constexpr size_t BRIGHT_TEXT = THEME_TEXT;
-constexpr size_t DIM_TEXT = 13;
-constexpr size_t CHEVRON = 14;
-constexpr size_t MARK_NO = THEME_ACCENT;
-constexpr size_t MARK_YES = 18;
-constexpr size_t NOTICE_TEXT = 20;
-constexpr size_t HOVER_FILL = 21;
-constexpr size_t PILL_FILL = 23;
-constexpr size_t MENU_OPEN_FILL = 23;
 constexpr float BOX_RADIUS = 6;
 
 // Hit ids of the items.
@@ -167,7 +157,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
     auto message = [](std::string_view id) { return [id] { return i18n::format_message_current(id); }; };
 
     // 1. Background.
-    canvas.fill_rect_in_clip(row, t.colors[BAR_FILL], {}, canvas.clip);
+    canvas.fill_rect_in_clip(row, t.color(ThemeSlot::Background), {}, canvas.clip);
     // 2.
     const StatusTransitions transitions = start_animation(*this, STATUS_ITEM_TRANSITION).running()
                                               ? StatusTransitions::On
@@ -199,11 +189,12 @@ void App::draw_status_bar(render::Canvas& canvas) {
             const bool hovered =
                 frame.hover_target == PointerTarget{PointerTargetKind::StatusItem, HIT_TERMINAL};
             if (setting_on && hovered)
-                canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], rounded(BOX_RADIUS), row);
+                canvas.fill_rect_in_clip(box, t.color(ThemeSlot::HoverFill), rounded(BOX_RADIUS), row);
             const bool panel_shown = terminal.visible;
             const float bx = box.x + box.width / 2, by = box.y + box.height / 2;
-            draw_terminal_icon(canvas, t.colors[panel_shown || hovered ? BRIGHT_TEXT : DIM_TEXT], row,
-                               std::round(bx - 8) + 0.75f, std::round(by - 7) + 1);
+            draw_terminal_icon(canvas,
+                               t.color(panel_shown || hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+                               row, std::round(bx - 8) + 0.75f, std::round(by - 7) + 1);
             if (!panel_shown) {
                 // A terminal's unseen activity: output (0) or a failed command (1).
                 bool marked = false, any_yes = false;
@@ -213,7 +204,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
                 }
                 if (marked)
                     canvas.fill_rect_in_clip({box.x + 19, row.y + 6, 5, 5},
-                                             t.colors[any_yes ? MARK_YES : MARK_NO], rounded(2.5f), row);
+                                             t.color(any_yes ? ThemeSlot::Error : ThemeSlot::Accent),
+                                             rounded(2.5f), row);
             }
             if (setting_on) status_hits.push_back({box, HIT_TERMINAL});
         }
@@ -330,13 +322,14 @@ void App::draw_status_bar(render::Canvas& canvas) {
             const float width = text_width + 2 * PILL_PADDING + (padlock ? PILL_ICON_ROOM : 0);
             const float x = right + PILL_PADDING - width;
             const render::Rect box{x, row.y + ROW_INSET, width, row.height - 2 * ROW_INSET};
-            canvas.fill_rect_in_clip(box, t.colors[PILL_FILL], rounded(box.height / 2), row);
+            canvas.fill_rect_in_clip(box, t.color(ThemeSlot::PressedFill), rounded(box.height / 2), row);
             float text_x = x + PILL_PADDING;
             if (padlock) {
-                draw_padlock_icon(canvas, t.colors[DIM_TEXT], row, x + 13, cy);
+                draw_padlock_icon(canvas, t.color(ThemeSlot::TextSecondary), row, x + 13, cy);
                 text_x += PILL_ICON_ROOM;
             }
-            canvas.draw_text(UI_FONT, false, false, label, size, text_x, baseline, t.colors[DIM_TEXT], row);
+            canvas.draw_text(UI_FONT, false, false, label, size, text_x, baseline,
+                             t.color(ThemeSlot::TextSecondary), row);
             right = x - PILL_GAP;
         };
         if (doc->read_only) pill(texts.read_only.get(language, message("workspace-status-readonly")), true);
@@ -402,7 +395,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
         const render::Rect room{row.x, row.y, std::max(right - KEY_PATH_LIMIT - row.x, 0.0f), row.height};
         const float room_right = room.x + room.width;
         const std::string_view id = doc->language().id;
-        const render::Color& chevron_colour = t.colors[CHEVRON];
+        const render::Color& chevron_colour = t.color(ThemeSlot::TextDim);
         if (id == "json" || id == "yaml") {
             std::span<const KeyPathSegment> segments = key_path_segments(*this, *doc);
             const std::optional<size_t> menu = open_key_path_menu(*this);
@@ -445,15 +438,17 @@ void App::draw_status_bar(render::Canvas& canvas) {
                     box.width = std::max(std::min(box.x + box.width, room_right) - box.x, 0.0f);
                     if (box.width > 0) {
                         if (menu == i)
-                            canvas.fill_rect_in_clip(box, t.colors[MENU_OPEN_FILL], rounded(BOX_RADIUS),
-                                                     room);
+                            canvas.fill_rect_in_clip(box, t.color(ThemeSlot::PressedFill),
+                                                     rounded(BOX_RADIUS), room);
                         else if (frame.hover_target == PointerTarget{PointerTargetKind::BreadcrumbSegment, i})
-                            canvas.fill_rect_in_clip(box, t.colors[HOVER_FILL], rounded(BOX_RADIUS), room);
+                            canvas.fill_rect_in_clip(box, t.color(ThemeSlot::HoverFill), rounded(BOX_RADIUS),
+                                                     room);
                         bar.breadcrumbs.push_back({box, i});
                     }
                 }
-                const size_t colour = i + 1 == segments.size() ? BRIGHT_TEXT : DIM_TEXT;
-                canvas.draw_text(UI_FONT, false, false, label, size, x, baseline, t.colors[colour], room);
+                const ThemeSlot colour =
+                    i + 1 == segments.size() ? ThemeSlot::Text : ThemeSlot::TextSecondary;
+                canvas.draw_text(UI_FONT, false, false, label, size, x, baseline, t.color(colour), room);
                 previous_end = x + width;
             }
             if (previous_end) path_end = *previous_end + KEY_PATH_END;
@@ -465,7 +460,7 @@ void App::draw_status_bar(render::Canvas& canvas) {
                 ElidedText label =
                     elide_text(canvas, *path, ElideMode::Middle, size, std::max(room_right - x, 0.0f));
                 const float end = canvas.draw_text(UI_FONT, false, false, label.view(), size, x, baseline,
-                                                   t.colors[DIM_TEXT], room);
+                                                   t.color(ThemeSlot::TextSecondary), room);
                 path_end = end + KEY_PATH_END;
             }
         }
@@ -489,7 +484,8 @@ void App::draw_status_bar(render::Canvas& canvas) {
         if (!notice.empty() && room > NOTICE_MIN_ROOM) {
             ElidedText label = elide_text(canvas, notice, ElideMode::Middle, size, room);
             canvas.draw_text(UI_FONT, false, false, label.view(), size, path_end, baseline,
-                             t.colors[NOTICE_TEXT], intersect(row, {path_end, row.y, room, row.height}));
+                             t.color(ThemeSlot::NoticeText),
+                             intersect(row, {path_end, row.y, room, row.height}));
         }
     }
     items.clear();

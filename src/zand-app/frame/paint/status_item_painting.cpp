@@ -1,6 +1,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/frame/paint/status_items.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
@@ -13,10 +14,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-constexpr size_t STATUS_TEXT_COLOUR = 13;
-constexpr size_t STATUS_CHEVRON_COLOUR = 14;
-constexpr size_t STATUS_HOVER_FILL = 21;
-constexpr size_t STATUS_MENU_OPEN_FILL = 23;
 constexpr float STATUS_BOX_RADIUS = 6;
 // The item keys with a look of their own.
 constexpr uint8_t STATUS_KEY_BRANCH = 0;
@@ -59,14 +56,14 @@ void draw_status_item_text(render::Canvas& canvas, const App& app, render::Rect 
     float size = app.fonts.ui_font_size_small;
     float cy = row.y + row.height / 2;
     float baseline = ui_text_baseline(app, cy, size);
-    size_t colour = key == STATUS_KEY_UPDATE ? THEME_ACCENT : STATUS_TEXT_COLOUR;
+    ThemeSlot colour = key == STATUS_KEY_UPDATE ? ThemeSlot::Accent : ThemeSlot::TextSecondary;
     if (key != STATUS_KEY_BRANCH) {
-        canvas.draw_text(UI_FONT, false, false, text, size, x, baseline, faded(theme.colors[colour], alpha),
+        canvas.draw_text(UI_FONT, false, false, text, size, x, baseline, faded(theme.color(colour), alpha),
                          canvas.clip);
         return;
     }
     float end = canvas.draw_text(UI_FONT, false, false, text, size, x + BRANCH_TEXT_OFFSET, baseline,
-                                 faded(theme.colors[colour], alpha), canvas.clip);
+                                 faded(theme.color(colour), alpha), canvas.clip);
     // A small down chevron: the branch item opens a menu.
     float chevron_x = end + 7;
     float chevron_y = std::round(cy);
@@ -74,7 +71,7 @@ void draw_status_item_text(render::Canvas& canvas, const App& app, render::Rect 
         render::line_shape(chevron_x - 2.75f, chevron_y - 1.375f, chevron_x, chevron_y + 1.375f),
         render::line_shape(chevron_x, chevron_y + 1.375f, chevron_x + 2.75f, chevron_y - 1.375f),
     };
-    canvas.stroke_shapes(strokes, faded(theme.colors[STATUS_CHEVRON_COLOUR], alpha), canvas.clip, 1.2f);
+    canvas.stroke_shapes(strokes, faded(theme.color(ThemeSlot::TextDim), alpha), canvas.clip, 1.2f);
 }
 
 void draw_status_items(render::Canvas& canvas, const App& app, StatusItems& states,
@@ -103,9 +100,9 @@ void draw_status_items(render::Canvas& canvas, const App& app, StatusItems& stat
             constexpr render::CornerRadii round{STATUS_BOX_RADIUS, STATUS_BOX_RADIUS, STATUS_BOX_RADIUS,
                                                 STATUS_BOX_RADIUS};
             if (f.press_target == highlight.menu_open)
-                canvas.fill_rect_in_clip(p.box, theme.colors[STATUS_MENU_OPEN_FILL], round, canvas.clip);
+                canvas.fill_rect_in_clip(p.box, theme.color(ThemeSlot::PressedFill), round, canvas.clip);
             else if (f.press_target == highlight.hovered)
-                canvas.fill_rect_in_clip(p.box, theme.colors[STATUS_HOVER_FILL], round, row);
+                canvas.fill_rect_in_clip(p.box, theme.color(ThemeSlot::HoverFill), round, row);
         }
         ClipScope clip(canvas, p.text_clip);
         if (f.previous_text)

@@ -11,6 +11,7 @@
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/frame/paint/tab_suffix.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/shape.h"
 
@@ -23,13 +24,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-constexpr size_t COLOUR_FADE = THEME_EDITOR_BACKGROUND;
-constexpr size_t COLOUR_ACTIVE_GHOST = 4;
-constexpr size_t COLOUR_SEPARATOR = 10;
-constexpr size_t COLOUR_TEXT_HOT = 12;
-constexpr size_t COLOUR_TEXT = 13;
-constexpr size_t COLOUR_HOVER = 21;
-constexpr size_t COLOUR_MENU_OPEN = 23;
 constexpr float TAB_RADIUS = 8;
 constexpr float BUTTON_RADIUS = 6;
 constexpr float SEPARATOR_HEIGHT = 14;
@@ -161,8 +155,9 @@ void draw_closing_tabs(App& app, render::Canvas& canvas, const render::Rect& str
         render::Rect clip = intersect(box, strip);
         if (!paintable(clip)) continue;
         if (closing.was_active)
-            canvas.fill_rect_in_clip(box, theme.colors[COLOUR_ACTIVE_GHOST], corners(TAB_RADIUS), clip);
-        const render::Color& ink = theme.colors[closing.was_active ? COLOUR_TEXT_HOT : COLOUR_TEXT];
+            canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::ActiveTabFill), corners(TAB_RADIUS), clip);
+        const render::Color& ink =
+            theme.color(closing.was_active ? ThemeSlot::Text : ThemeSlot::TextSecondary);
         if (closing.history) {
             draw_branch_icon(canvas, ink, std::nullopt, clip, box.x + GHOST_BRANCH_X, centre, 0.7f, 1.25f);
         } else {
@@ -183,7 +178,7 @@ float closing_slot(const ClosingTab& closing, Instant now) {
 
 void draw_edge_fades(render::Canvas& canvas, const render::Theme& theme, const render::Rect& visible,
                      float tab_y, float scroll, float total) {
-    const render::Color& base = theme.colors[COLOUR_FADE];
+    const render::Color& base = theme.color(ThemeSlot::EditorBackground);
     auto columns = [&](float strength, float left, bool fading_right) {
         if (!(strength > 0)) return;
         OpacityScope faded(canvas, std::min(strength, 1.0f));
@@ -206,11 +201,11 @@ void draw_strip_buttons(App& app, render::Canvas& canvas, const render::Rect& st
     const PointerTarget& hover = app.frame.hover_target;
     const render::Rect& plus = geometry.new_tab_button;
     if (hover.kind == PointerTargetKind::NewTabButton)
-        canvas.fill_rect_in_clip(plus, theme.colors[COLOUR_HOVER], corners(BUTTON_RADIUS), strip);
+        canvas.fill_rect_in_clip(plus, theme.color(ThemeSlot::HoverFill), corners(BUTTON_RADIUS), strip);
     float cx = plus.x + plus.width / 2, cy = plus.y + plus.height / 2;
     std::array<render::Shape, 2> cross{render::line_shape(cx - 4.5f, cy, cx + 4.5f, cy),
                                        render::line_shape(cx, cy - 4.5f, cx, cy + 4.5f)};
-    canvas.stroke_shapes(cross, theme.colors[COLOUR_TEXT], strip, 1.25f);
+    canvas.stroke_shapes(cross, theme.color(ThemeSlot::TextSecondary), strip, 1.25f);
 
     if (!geometry.overflow) return;
     const render::Rect& all = geometry.all_tabs_button;
@@ -218,13 +213,15 @@ void draw_strip_buttons(App& app, render::Canvas& canvas, const render::Rect& st
                      app.context_menu->kind.tag == MenuKindTag::TabListMenu;
     bool hovered = hover.kind == PointerTargetKind::AllTabsButton;
     if (menu_open)
-        canvas.fill_rect_in_clip(all, theme.colors[COLOUR_MENU_OPEN], corners(BUTTON_RADIUS), canvas.clip);
+        canvas.fill_rect_in_clip(all, theme.color(ThemeSlot::PressedFill), corners(BUTTON_RADIUS),
+                                 canvas.clip);
     if (hovered)
-        canvas.fill_rect_in_clip(all, theme.colors[COLOUR_HOVER], corners(BUTTON_RADIUS), canvas.clip);
+        canvas.fill_rect_in_clip(all, theme.color(ThemeSlot::HoverFill), corners(BUTTON_RADIUS), canvas.clip);
     float ax = all.x + all.width / 2, ay = all.y + all.height / 2;
     std::array<render::Shape, 2> chevron{render::line_shape(ax - 4, ay - 2, ax, ay + 2),
                                          render::line_shape(ax, ay + 2, ax + 4, ay - 2)};
-    canvas.stroke_shapes(chevron, theme.colors[hovered || menu_open ? COLOUR_TEXT_HOT : COLOUR_TEXT],
+    canvas.stroke_shapes(chevron,
+                         theme.color(hovered || menu_open ? ThemeSlot::Text : ThemeSlot::TextSecondary),
                          canvas.clip, 1.2f);
 }
 
@@ -382,7 +379,7 @@ void App::draw_tab_strip(render::Canvas& canvas) {
         if (x > visible.x + visible.width) break;
         if (i > 0 && !marked(i) && !marked(i - 1))
             canvas.fill_rect_in_clip({x - 2.5f, tab_y + SEPARATOR_TOP, 1, SEPARATOR_HEIGHT},
-                                     t.colors[COLOUR_SEPARATOR], {}, visible);
+                                     t.color(ThemeSlot::TabSeparator), {}, visible);
         float f = tab_opening_progress(opening_of(s, docs[i].id), now);
         if (f < 1) {
             float reveal = total_clamp((f - OPENING_REVEAL_START) / (1 - OPENING_REVEAL_START), 0, 1);

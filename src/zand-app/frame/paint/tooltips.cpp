@@ -11,6 +11,7 @@
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/editor/paint/find_bar.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/git/paint/details_parts.h"
 #include "zand-i18n/format_message.h"
@@ -69,10 +70,6 @@ constexpr uint64_t SEARCH_ROW_REPLACE = 0, SEARCH_ROW_DISMISS = 1;
 constexpr uint8_t FIND_BAR_REPLACE_ALL = 9;
 constexpr float RADIUS = 6;
 constexpr float SHADOW_BLUR = 16, SHADOW_DROP = 4;
-
-constexpr size_t CARD_FILL = 3;
-constexpr size_t STRONG_TEXT = 12;
-constexpr size_t DIM_TEXT = 14;
 
 std::string message(std::string_view id) {
     return i18n::format_message_current(id);
@@ -717,10 +714,11 @@ void draw_tooltips(App& app, render::Canvas& canvas) {
     const render::Theme& t = *app.theme;
     // The box is a hole in its shadow and ring, so they never tint it.
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(box, canvas.scale, RADIUS);
-    canvas.draw_shadow(box, t.colors[render::THEME_BOX_SHADOW], hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
-    canvas.fill_rounded_rect({x - 1, y - 1, width + 2, height + 2}, t.colors[render::THEME_BOX_RING], hole,
+    canvas.draw_shadow(box, t.color(ThemeSlot::BoxShadow), hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
+    canvas.fill_rounded_rect({x - 1, y - 1, width + 2, height + 2}, t.color(ThemeSlot::BoxRing), hole,
                              RADIUS + 1);
-    canvas.fill_rect_in_clip(box, t.colors[CARD_FILL], {RADIUS, RADIUS, RADIUS, RADIUS}, canvas.clip);
+    canvas.fill_rect_in_clip(box, t.color(ThemeSlot::PopupBackground), {RADIUS, RADIUS, RADIUS, RADIUS},
+                             canvas.clip);
 
     auto row_baseline = [&](size_t i) {
         return ui_text_baseline(app, y + PADDING_Y + LINE_HEIGHT / 2 + LINE_HEIGHT * float(i), size);
@@ -729,13 +727,15 @@ void draw_tooltips(App& app, render::Canvas& canvas) {
     for (size_t start = 0;; ++i) {
         const size_t end = main.find('\n', start);
         canvas.draw_text(render::SLOT_INTERFACE, false, false, main.substr(start, end - start), size,
-                         x + PADDING_X, row_baseline(i), t.colors[i == 0 ? STRONG_TEXT : DIM_TEXT], box);
+                         x + PADDING_X, row_baseline(i),
+                         t.color(i == 0 ? ThemeSlot::Text : ThemeSlot::TextDim), box);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
     if (shortcut && !shortcut->empty())
         canvas.draw_text(render::SLOT_INTERFACE, false, false, *shortcut, size,
-                         x + width - PADDING_X - shortcut_width, row_baseline(0), t.colors[DIM_TEXT], box);
+                         x + width - PADDING_X - shortcut_width, row_baseline(0), t.color(ThemeSlot::TextDim),
+                         box);
 }
 
 } // namespace zand::app

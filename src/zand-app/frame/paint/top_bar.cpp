@@ -3,6 +3,7 @@
 // toggle, and the window's own controls when it draws its decorations.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/layout.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
@@ -18,13 +19,6 @@ using render::Rect;
 using render::Shape;
 
 namespace {
-
-constexpr size_t COLOR_ICON_ACTIVE = THEME_TEXT; // hovered or current
-constexpr size_t COLOR_ICON = 13;
-constexpr size_t COLOR_CLOSE_ICON_HOVER = 15;
-constexpr size_t COLOR_CLOSE_HOVER = 18;
-constexpr size_t COLOR_HOVER_FILL = 21;
-constexpr size_t COLOR_CURRENT_FILL = 23;
 
 constexpr float ICON_STROKE = 1.25f;
 constexpr float BUTTON_RADIUS = 6;
@@ -119,7 +113,7 @@ void draw_view_mode_switch(App& app, render::Canvas& canvas, Instant now) {
     bool interactive = app.top_bar.switch_interactive;
     OpacityScope fade(canvas, panel_reveal_alpha(app.panel_flags.view_mode, interactive));
     float q = icon_scale(app.panel_flags.view_mode.value(now));
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     float width = SEGMENT_WIDTH * sw.width / SWITCH_FULL_WIDTH;
     float step = (SEGMENT_WIDTH + SEGMENT_GAP) * sw.width / SWITCH_FULL_WIDTH;
     render::CornerRadii radii{BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS};
@@ -129,9 +123,12 @@ void draw_view_mode_switch(App& app, render::Canvas& canvas, Instant now) {
         bool hovered = interactive &&
                        app.frame.hover_target == PointerTarget{PointerTargetKind::PreviewModeSegment, k, 0};
         if (is_current)
-            canvas.fill_rect_in_clip(segment, colors[COLOR_CURRENT_FILL], radii, app.layout.top_bar);
-        if (hovered) canvas.fill_rect_in_clip(segment, colors[COLOR_HOVER_FILL], radii, app.layout.top_bar);
-        const render::Color& icon = colors[is_current || hovered ? COLOR_ICON_ACTIVE : COLOR_ICON];
+            canvas.fill_rect_in_clip(segment, colors.color(ThemeSlot::PressedFill), radii,
+                                     app.layout.top_bar);
+        if (hovered)
+            canvas.fill_rect_in_clip(segment, colors.color(ThemeSlot::HoverFill), radii, app.layout.top_bar);
+        const render::Color& icon =
+            colors.color(is_current || hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary);
         draw_mode_icon(canvas, k, segment.x + segment.width / 2, segment.y + segment.height / 2, q, icon,
                        intersect(segment, app.layout.top_bar));
     }
@@ -143,11 +140,11 @@ void draw_link_button(App& app, render::Canvas& canvas, Instant now) {
     bool html = app.active_html_path().has_value();
     OpacityScope fade(canvas, panel_reveal_alpha(app.panel_flags.link_button, html));
     float q = icon_scale(app.panel_flags.link_button.value(now));
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     bool hovered =
         html && app.frame.hover_target == PointerTarget{PointerTargetKind::OpenInBrowserButton, 0, 0};
     if (hovered)
-        canvas.fill_rect_in_clip(b, colors[COLOR_HOVER_FILL],
+        canvas.fill_rect_in_clip(b, colors.color(ThemeSlot::HoverFill),
                                  {BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS},
                                  app.layout.top_bar);
     float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
@@ -164,19 +161,20 @@ void draw_link_button(App& app, render::Canvas& canvas, Instant now) {
         // Centred left, bulging right.
         render::arc_shape(cx - (big - bulge), cy, big, -half_angle, half_angle),
     };
-    stroke(canvas, s, colors[hovered ? COLOR_ICON_ACTIVE : COLOR_ICON], intersect(b, app.layout.top_bar));
+    stroke(canvas, s, colors.color(hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+           intersect(b, app.layout.top_bar));
 }
 
 void draw_sidebar_toggle(App& app, render::Canvas& canvas) {
     const Rect& b = app.layout.sidebar_toggle;
     if (!paintable(b)) return;
-    const auto& colors = app.theme->colors;
+    const render::Theme& colors = *app.theme;
     if (app.frame.hover_target == PointerTarget{PointerTargetKind::SidebarToggle, 0, 0})
-        canvas.fill_rect_in_clip(b, colors[COLOR_HOVER_FILL],
+        canvas.fill_rect_in_clip(b, colors.color(ThemeSlot::HoverFill),
                                  {BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS},
                                  app.layout.window);
-    draw_sidebar_toggle_icon(canvas, app.sidebar_visible, colors[COLOR_ICON], app.layout.window,
-                             b.x + b.width / 2, b.y + b.height / 2);
+    draw_sidebar_toggle_icon(canvas, app.sidebar_visible, colors.color(ThemeSlot::TextSecondary),
+                             app.layout.window, b.x + b.width / 2, b.y + b.height / 2);
 }
 
 } // namespace
@@ -196,7 +194,7 @@ void App::draw_top_bar_buttons(render::Canvas& canvas) {
 void App::draw_window_controls(render::Canvas& canvas) {
     const Rect& group = layout.window_controls;
     if (!(group.width > 0) || !paintable(group)) return;
-    const auto& colors = theme->colors;
+    const render::Theme& colors = *theme;
     bool maximized = native_window && native_window->is_maximized();
     render::CornerRadii radii{BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS};
     for (uint8_t id = 0; id < 3; ++id) {
@@ -204,11 +202,11 @@ void App::draw_window_controls(render::Canvas& canvas) {
         bool hovered = frame.hover_target == PointerTarget{PointerTargetKind::WindowButton, id, 0};
         bool close = id == 2;
         if (hovered)
-            canvas.fill_rect_in_clip(b, colors[close ? COLOR_CLOSE_HOVER : COLOR_HOVER_FILL], radii,
+            canvas.fill_rect_in_clip(b, colors.color(close ? ThemeSlot::Error : ThemeSlot::HoverFill), radii,
                                      layout.window);
-        const render::Color& color = colors[!hovered ? COLOR_ICON
-                                            : close  ? COLOR_CLOSE_ICON_HOVER
-                                                     : COLOR_ICON_ACTIVE];
+        const render::Color& color = colors.color(!hovered ? ThemeSlot::TextSecondary
+                                                  : close  ? ThemeSlot::TextOnAccent
+                                                           : ThemeSlot::Text);
         float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
         using render::line_shape;
         Rect clip = layout.window;

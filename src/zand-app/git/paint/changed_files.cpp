@@ -7,6 +7,7 @@
 #include "zand-app/git/paint/paint_basics.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -20,9 +21,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-constexpr size_t COLOUR_SECONDARY = 13, COLOUR_DIM = 14, COLOUR_HOVER = 21, COLOUR_SELECTION = 22,
-                 COLOUR_SELECTION_UNFOCUSED = 24, COLOUR_SEPARATOR = 27, COLOUR_BLUE = 47, COLOUR_ADDED = 48,
-                 COLOUR_DELETED = 49, COLOUR_PURPLE = 50;
 
 constexpr float HEADER_HEIGHT = CHANGED_FILES_HEADER_HEIGHT, ROW_HEIGHT = 26, ROW_INSET = 6, ROW_RADIUS = 6;
 // Room kept at a row's right for the counts and the bar.
@@ -36,20 +34,20 @@ constexpr float TOTALS_GAP = 10, TOTAL_GAP = 6;
 
 constexpr std::string_view MINUS = "\u2212";
 
-size_t status_colour(git::GitFileStatus kind) {
+ThemeSlot status_colour(git::GitFileStatus kind) {
     switch (kind) {
     case git::GitFileStatus::Deleted:
-        return COLOUR_DELETED;
+        return ThemeSlot::GitDeleted;
     case git::GitFileStatus::Untracked:
     case git::GitFileStatus::Added:
-        return COLOUR_ADDED;
+        return ThemeSlot::GitAdded;
     case git::GitFileStatus::Conflicted:
-        return COLOUR_PURPLE;
+        return ThemeSlot::GitConflict;
     case git::GitFileStatus::Renamed:
     case git::GitFileStatus::Modified:
         break;
     }
-    return COLOUR_BLUE;
+    return ThemeSlot::GitModified;
 }
 
 std::string_view file_name(std::string_view path) {
@@ -91,11 +89,11 @@ float draw_changed_files(App& app, render::Canvas& canvas, std::span<const git::
         canvas.draw_text(UI_FONT, false, false,
                          i18n::format_message_current("git-log-files-changed",
                                                       i18n::MessageArgs().set("count", double(files.size()))),
-                         small, x, header_baseline, log_colour(app, COLOUR_SECONDARY), clip);
+                         small, x, header_baseline, log_colour(app, ThemeSlot::TextSecondary), clip);
     hx = canvas.draw_text(UI_FONT, false, false, "+" + std::to_string(added), small, hx + TOTALS_GAP,
-                          header_baseline, log_colour(app, COLOUR_ADDED), clip);
+                          header_baseline, log_colour(app, ThemeSlot::GitAdded), clip);
     canvas.draw_text(UI_FONT, false, false, std::string(MINUS) + std::to_string(deleted), small,
-                     hx + TOTAL_GAP, header_baseline, log_colour(app, COLOUR_DELETED), clip);
+                     hx + TOTAL_GAP, header_baseline, log_colour(app, ThemeSlot::GitDeleted), clip);
 
     const float left = clip.x + ROW_INSET, right = clip.x + clip.width - ROW_INSET;
     const float first_row = y + HEADER_HEIGHT;
@@ -113,9 +111,9 @@ float draw_changed_files(App& app, render::Canvas& canvas, std::span<const git::
         const bool focused = app.git_log.git_details_file_focus && app.git_log.git_details_file_index == i;
         const bool hovered = PointerTarget::eq(app.frame.hover_target, PointerTarget::git_log(target));
         if (focused || hovered) {
-            const size_t fill = !focused                     ? COLOUR_HOVER
-                                : app.focus == Focus::Editor ? COLOUR_SELECTION
-                                                             : COLOUR_SELECTION_UNFOCUSED;
+            const ThemeSlot fill = !focused                     ? ThemeSlot::HoverFill
+                                   : app.focus == Focus::Editor ? ThemeSlot::SelectionFocused
+                                                                : ThemeSlot::SelectionUnfocused;
             canvas.fill_rect_in_clip(row, log_colour(app, fill),
                                      {ROW_RADIUS, ROW_RADIUS, ROW_RADIUS, ROW_RADIUS}, clip);
         }
@@ -135,7 +133,8 @@ float draw_changed_files(App& app, render::Canvas& canvas, std::span<const git::
         if (!second.empty()) {
             const ElidedText shown = elide_text(canvas, second, ElideMode::End, small, std::max(room, 0.0f));
             canvas.draw_text(UI_FONT, false, false, shown.view(), small, name_end + SECOND_TEXT_GAP,
-                             ui_line_baseline(app, middle, small), log_colour(app, COLOUR_DIM), text_clip);
+                             ui_line_baseline(app, middle, small), log_colour(app, ThemeSlot::TextDim),
+                             text_clip);
         }
         if (file.old_path || width_of(second, small) > room) tips.push_back(i);
 
@@ -147,16 +146,16 @@ float draw_changed_files(App& app, render::Canvas& canvas, std::span<const git::
             const float baseline = ui_line_baseline(app, middle, small);
             const float start = bar_x - COUNTS_TO_BAR - width_of(plus + " " + minus, small);
             const float plus_end = canvas.draw_text(UI_FONT, false, false, plus, small, start, baseline,
-                                                    log_colour(app, COLOUR_ADDED), clip);
+                                                    log_colour(app, ThemeSlot::GitAdded), clip);
             canvas.draw_text(UI_FONT, false, false, minus, small, plus_end + COUNT_GAP, baseline,
-                             log_colour(app, COLOUR_DELETED), clip);
+                             log_colour(app, ThemeSlot::GitDeleted), clip);
             // As doubles: two huge counts must not wrap around.
             const double total = double(a) + double(d);
             const size_t green = total == 0 ? 0 : size_t(std::round(double(a) / total * double(BAR_SQUARES)));
             for (size_t k = 0; k < BAR_SQUARES; ++k) {
-                const size_t colour = total == 0  ? COLOUR_SEPARATOR
-                                      : k < green ? COLOUR_ADDED
-                                                  : COLOUR_DELETED;
+                const ThemeSlot colour = total == 0  ? ThemeSlot::Separator
+                                         : k < green ? ThemeSlot::GitAdded
+                                                     : ThemeSlot::GitDeleted;
                 canvas.fill_rect_in_clip(
                     {bar_x + BAR_STEP * float(k), middle - BAR_SQUARE / 2, BAR_SQUARE, BAR_SQUARE},
                     log_colour(app, colour), {BAR_RADIUS, BAR_RADIUS, BAR_RADIUS, BAR_RADIUS}, clip);
@@ -164,7 +163,7 @@ float draw_changed_files(App& app, render::Canvas& canvas, std::span<const git::
         } else {
             canvas.draw_text(UI_FONT, false, false, ZAND_CACHED_MESSAGE("git-log-file-binary"), small,
                              right - BINARY_FROM_RIGHT, ui_line_baseline(app, middle, small),
-                             log_colour(app, COLOUR_DIM), clip);
+                             log_colour(app, ThemeSlot::TextDim), clip);
         }
 
         const render::Rect hit = render::intersect_clip(clip, row);

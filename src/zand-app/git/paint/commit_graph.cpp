@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/paint/log_painting.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ constexpr float LANE_LEFT = 18, LANE_STEP = 12;
 constexpr uint64_t LANE_POSITIONS = 10;
 // Pair of each palette index, so neighbouring lines differ in hue.
 constexpr uint8_t LANE_PAIRS[10] = {6, 3, 0, 7, 4, 1, 8, 5, 2, 9};
-constexpr size_t PAIR_BASE = 63;
 constexpr float DIMMED = 0.55f;
 constexpr float STROKE = 1.5f;
 constexpr float ELBOW_RADIUS = 6;
@@ -26,7 +26,6 @@ constexpr int CHORDS = 6;
 constexpr float HIT_GROWTH = 3.25f;
 constexpr float DOT_BOX = 12;
 constexpr float DOT_RADIUS = 3.25f, MERGE_DOT_RADIUS = 2.75f, RING_RADIUS = 4, RING_HOLE_RADIUS = 2.5f;
-constexpr size_t BACKGROUND = 2;
 
 render::Rect grown_bounds(std::span<const render::Shape> lines) {
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -53,7 +52,7 @@ float graph_lane_x(float lx, uint64_t lane) {
 
 render::Color graph_lane_colour(const render::Theme& theme, uint8_t palette) {
     const size_t pair = LANE_PAIRS[palette % 10] % 10;
-    return theme.colors[PAIR_BASE + 2 * pair];
+    return theme.color(ThemeSlot::BadgeFirst + 2 * pair);
 }
 
 render::Color graph_dimmed(render::Color c, render::Color base) {
@@ -113,8 +112,8 @@ void draw_commit_graph_row(App& app, render::Canvas& canvas, const git::CommitGr
     const render::Rect& list = cell.list;
     const float dot_y = cell.y + cell.height / 2;
     const float dot_x = graph_lane_x(list.x, graph.node_column);
-    const render::Color base =
-        cell.fill ? blend_over(*cell.fill, theme.colors[BACKGROUND]) : theme.colors[BACKGROUND];
+    const render::Color base = cell.fill ? blend_over(*cell.fill, theme.color(ThemeSlot::EditorBackground))
+                                         : theme.color(ThemeSlot::EditorBackground);
     auto colour_of = [&](uint8_t palette, uint32_t line) {
         const render::Color c = graph_lane_colour(theme, palette);
         return cell.highlighted && *cell.highlighted != line ? graph_dimmed(c, base) : c;

@@ -13,6 +13,7 @@
 #include "zand-app/git/paint/commit_rows_view.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-i18n/cached_message.h"
@@ -47,14 +48,6 @@ constexpr uint8_t CHANGE_LIST_SCROLL_AREA = 4;
 constexpr float PANEL_TOP = 46;
 // A problem's lines start this far right of the warning icon's column.
 constexpr float PROBLEM_INDENT = 18;
-
-constexpr size_t THEME_TEXT_FAINT = THEME_TEXT_DIM;
-constexpr size_t THEME_TEXT_ON_ACCENT = 15;
-constexpr size_t THEME_ACCENT_STRONG = 17;
-constexpr size_t THEME_WARNING = 19;
-constexpr size_t THEME_SUBTLE_FILL = 27;
-constexpr size_t THEME_FIELD_SELECTION = 32;
-
 
 bool hovered(const App& app, K kind) {
     const PointerTarget& hover = app.frame.hover_target;
@@ -203,9 +196,12 @@ void draw_header_buttons(App& app, render::Canvas& canvas, const CommitPanelLayo
     for (const auto& [rect, kind] : buttons) {
         const bool over = hovered(app, kind);
         const bool menu_open = kind == K::MoreButton && app.sidebar.menu_opener == MENU_OPENER_COMMIT_MENU;
-        if (menu_open) canvas.fill_rect_in_clip(rect, commit_color(app, THEME_PRESSED_FILL), radii(RADIUS), clip);
-        if (over) canvas.fill_rect_in_clip(rect, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
-        const render::Color ink = commit_color(app, over || menu_open ? THEME_TEXT : THEME_TEXT_SECONDARY);
+        if (menu_open)
+            canvas.fill_rect_in_clip(rect, commit_color(app, ThemeSlot::PressedFill), radii(RADIUS), clip);
+        if (over)
+            canvas.fill_rect_in_clip(rect, commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), clip);
+        const render::Color ink =
+            commit_color(app, over || menu_open ? ThemeSlot::Text : ThemeSlot::TextSecondary);
         const float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
         if (kind == K::HistoryButton) {
             const std::array<render::Shape, 6> icon = {
@@ -317,7 +313,7 @@ void draw_operation_banner(App& app, render::Canvas& canvas, const CommitPanelLa
                            const render::Rect& side, std::vector<CommitHit>& hits) {
     const git::GitStatus& status = *app.git.status;
     const bool conflicts = !status.unresolved_conflicts.empty();
-    const render::Color tint = commit_color(app, conflicts ? THEME_GIT_CONFLICT : THEME_ACCENT);
+    const render::Color tint = commit_color(app, conflicts ? ThemeSlot::GitConflict : ThemeSlot::Accent);
     const render::Rect& banner = layout.banner;
     canvas.fill_rect_in_clip(banner, faded(tint, 0.12f), radii(RADIUS), canvas.clip);
     const render::Rect clip = render::intersect_clip(canvas.clip, render::intersect_clip(side, banner));
@@ -344,15 +340,16 @@ void draw_operation_banner(App& app, render::Canvas& canvas, const CommitPanelLa
     const render::Rect& abort = layout.abort_button;
     const render::Rect text_clip =
         render::intersect_clip(clip, {text_x, banner.y, std::max(abort.x - 4 - text_x, 0.0f), banner.height});
-    canvas.draw_text(UI_FONT, false, false, text, small, text_x, baseline, commit_color(app, THEME_TEXT), text_clip);
+    canvas.draw_text(UI_FONT, false, false, text, small, text_x, baseline, commit_color(app, ThemeSlot::Text),
+                     text_clip);
 
     const bool over = hovered(app, K::AbortOperationButton);
-    if (over) canvas.fill_rect_in_clip(abort, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over) canvas.fill_rect_in_clip(abort, commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), clip);
     const std::string_view label = ZAND_CACHED_MESSAGE("git-operation-abort");
     const float w = canvas.fonts.text_width(UI_FONT, label, small);
     canvas.draw_text(UI_FONT, false, false, label, small, std::round((abort.width - w) / 2 + abort.x),
                      ui_text_baseline(app, abort.y + abort.height / 2, small),
-                     commit_color(app, over ? THEME_TEXT : THEME_TEXT_SECONDARY), clip);
+                     commit_color(app, over ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
     hits.push_back({abort, commit_target(K::AbortOperationButton)});
 }
 
@@ -360,7 +357,7 @@ void draw_undo_banner(App& app, render::Canvas& canvas, const CommitPanelLayout&
                       const git::LastCommitInfo& commit, std::vector<CommitHit>& hits) {
     const render::Rect& bar = layout.undo_bar;
     const render::Rect clip = render::intersect_clip(canvas.clip, render::intersect_clip(side, bar));
-    canvas.fill_rect_in_clip(bar, commit_color(app, THEME_SUBTLE_FILL), {}, clip);
+    canvas.fill_rect_in_clip(bar, commit_color(app, ThemeSlot::Separator), {}, clip);
     const float small = small_size(app);
     const float baseline = ui_text_baseline(app, bar.y + bar.height / 2, small);
     const render::Rect& undo = layout.undo_button;
@@ -369,18 +366,19 @@ void draw_undo_banner(App& app, render::Canvas& canvas, const CommitPanelLayout&
     const std::string time = local ? format_git_time(*local, commit.time, unix_now()) : commit.date;
     const float time_w = canvas.fonts.text_width(UI_FONT, time, small);
     const float time_x = std::max(bar.x + 8, undo.x - 8 - time_w);
-    canvas.draw_text(UI_FONT, false, false, time, small, time_x, baseline, commit_color(app, THEME_TEXT_FAINT), clip);
+    canvas.draw_text(UI_FONT, false, false, time, small, time_x, baseline,
+                     commit_color(app, ThemeSlot::TextDim), clip);
     const float room = std::max(time_x - 8 - (bar.x + 8), 0.0f) - 2;
     const ElidedText summary = elide_text(canvas, commit.subject, ElideMode::End, small, std::max(room, 0.0f));
     canvas.draw_text(UI_FONT, false, false, summary.view(), small, bar.x + 10, baseline,
-                     commit_color(app, THEME_TEXT_SECONDARY), clip);
+                     commit_color(app, ThemeSlot::TextSecondary), clip);
     const bool over = hovered(app, K::UndoCommitButton);
-    if (over) canvas.fill_rect_in_clip(undo, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over) canvas.fill_rect_in_clip(undo, commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), clip);
     const std::string_view label = ZAND_CACHED_MESSAGE("git-undo-commit");
     const float w = canvas.fonts.text_width(UI_FONT, label, small);
     canvas.draw_text(UI_FONT, false, false, label, small, std::round((undo.width - w) / 2 + undo.x),
                      ui_text_baseline(app, undo.y + undo.height / 2, small),
-                     commit_color(app, over ? THEME_TEXT : THEME_TEXT_SECONDARY), clip);
+                     commit_color(app, over ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
     hits.push_back({undo, commit_target(K::UndoCommitButton)});
 }
 
@@ -392,7 +390,8 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
     const float size = app.fonts.ui_font_size;
     const render::Rect& box = layout.message_box;
     const render::Rect& target = layout.message_target;
-    draw_field_frame(theme, canvas, box, commit_color(app, focused ? THEME_FIELD_BACKGROUND : THEME_PANEL_BACKGROUND),
+    draw_field_frame(theme, canvas, box,
+                     commit_color(app, focused ? ThemeSlot::EditorBackground : ThemeSlot::PanelBackground),
                      focused, false);
 
     const float p = message_padding(app);
@@ -454,12 +453,12 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
             panel.amend ? std::string(ZAND_CACHED_MESSAGE("git-commit-message-amend-placeholder"))
                         : i18n::format_message_current("git-commit-message-placeholder",
                                                        i18n::MessageArgs().set("key", "Ctrl+Enter"));
-        canvas.draw_text(UI_FONT, false, false, placeholder, size, text_left, std::round(text_top + 10 + lift),
-                         commit_color(app, THEME_TEXT_FAINT), area_clip);
+        canvas.draw_text(UI_FONT, false, false, placeholder, size, text_left,
+                         std::round(text_top + 10 + lift), commit_color(app, ThemeSlot::TextDim), area_clip);
         if (focused) {
             if (app.caret_visible)
-                canvas.fill_rect_in_clip({text_left + 1, area_top + 2, 1.5f, 16}, commit_color(app, THEME_CURSOR), {},
-                                         area_clip);
+                canvas.fill_rect_in_clip({text_left + 1, area_top + 2, 1.5f, 16},
+                                         commit_color(app, ThemeSlot::Cursor), {}, area_clip);
             app.frame.ime_area = ImeArea{text_left, area_top + 2, 2, 16};
         }
         canvas.clip = saved;
@@ -470,7 +469,8 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
     const size_t sel_a = displayed_offset(message, field.selection_start());
     const size_t sel_b = displayed_offset(message, field.selection_end());
     if (sel_a < sel_b) {
-        const render::Color fill = commit_color(app, focused ? THEME_FIELD_SELECTION : THEME_PRESSED_FILL);
+        const render::Color fill =
+            commit_color(app, focused ? ThemeSlot::TextSelection : ThemeSlot::PressedFill);
         for (uint32_t i = 0; i < message.lines.size(); ++i) {
             const MessageLine& line = message.lines[i];
             const size_t next_start = i + 1 < message.lines.size() ? message.lines[i + 1].start : line.end;
@@ -486,7 +486,7 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
         }
     }
 
-    const render::Color ink = commit_color(app, focused ? THEME_TEXT : THEME_TEXT_SECONDARY);
+    const render::Color ink = commit_color(app, focused ? ThemeSlot::Text : ThemeSlot::TextSecondary);
     for (uint32_t i = 0; i < message.lines.size(); ++i) {
         const float top = text_top + LINE * float(i);
         if (!(top < area.y + area.height && top + LINE > area.y)) continue;
@@ -504,7 +504,7 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
             const float x0 = text_left + (i == first ? x_on_line(message, a, i) : 0);
             const float x1 = i == last ? text_left + x_on_line(message, b, i) : area.x + area.width;
             canvas.fill_rect_in_clip({x0, text_top + LINE * float(i) + 18, std::max(x1 - x0, 0.0f), 1},
-                                     commit_color(app, THEME_ACCENT), {}, area_clip);
+                                     commit_color(app, ThemeSlot::Accent), {}, area_clip);
         }
     }
 
@@ -514,8 +514,9 @@ void draw_message_box(App& app, render::Canvas& canvas, const CommitPanelLayout&
         if (!field.has_selection() && app.caret_visible) {
             const float room = std::max(text_width + 6, 0.0f);
             const float x = std::min(caret_x, text_left - 3 + room - 2) + 1;
-            canvas.fill_rect_in_clip({x, caret_y, 1.5f, 16}, commit_color(app, THEME_CURSOR), {},
-                                     render::intersect_clip(canvas.clip, {text_left - 3, area_top, room, visible}));
+            canvas.fill_rect_in_clip(
+                {x, caret_y, 1.5f, 16}, commit_color(app, ThemeSlot::Cursor), {},
+                render::intersect_clip(canvas.clip, {text_left - 3, area_top, room, visible}));
         }
         app.frame.ime_area = ImeArea{caret_x, caret_y, 2, 16};
     }
@@ -540,10 +541,11 @@ void draw_commit_buttons(App& app, render::Canvas& canvas, const CommitPanelLayo
     const bool enabled = sync || (settled && app.git.status && !commit_blocker_text(app));
     const bool disabled_look = settled && !committed && !enabled;
 
-    const render::Color background = commit_color(app, disabled_look ? THEME_HOVER_FILL : THEME_ACCENT_STRONG);
-    const render::Color ink = commit_color(app, disabled_look ? THEME_TEXT_FAINT : THEME_TEXT_ON_ACCENT);
-    const render::Color overlay =
-        disabled_look ? commit_color(app, THEME_HOVER_FILL) : faded(commit_color(app, THEME_TEXT_ON_ACCENT), 0.12f);
+    const render::Color background =
+        commit_color(app, disabled_look ? ThemeSlot::HoverFill : ThemeSlot::AccentStrong);
+    const render::Color ink = commit_color(app, disabled_look ? ThemeSlot::TextDim : ThemeSlot::TextOnAccent);
+    const render::Color overlay = disabled_look ? commit_color(app, ThemeSlot::HoverFill)
+                                                : faded(commit_color(app, ThemeSlot::TextOnAccent), 0.12f);
     const render::Rect& commit = layout.commit_button;
     const render::Rect& options = layout.options_button;
     canvas.fill_rect_in_clip({commit.x, commit.y, options.x + options.width - commit.x, commit.height}, background,
@@ -640,7 +642,7 @@ void draw_commit_panel_message(App& app, render::Canvas& canvas, const CommitPan
     const float left = a.x + 16;
     const float wrap = std::max((a.x + a.width - 16) - left - (problem ? PROBLEM_INDENT : 0.0f), 40.0f);
     const float small = small_size(app);
-    const render::Color ink = commit_color(app, problem ? THEME_WARNING : THEME_TEXT_FAINT);
+    const render::Color ink = commit_color(app, problem ? ThemeSlot::Warning : ThemeSlot::TextDim);
     const float lift = optical_lift(app, small);
     const float x = left + (problem ? PROBLEM_INDENT : 0.0f);
     const render::Rect clip = render::intersect_clip(canvas.clip, a);

@@ -7,6 +7,7 @@
 #include "zand-app/kit/controls.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
@@ -27,9 +28,6 @@ constexpr float SUBJECT_BADGE_GAP = 12;
 constexpr float EXPANDED_END_FROM_DETAILS = 16;
 constexpr float AUTHOR_NAME_X = 22, AUTHOR_NAME_MAX = 118, AVATAR_BOX = 16;
 constexpr float TIME_WIDTH = 104;
-
-constexpr size_t PRIMARY = 12, SECONDARY = 13, DIM = 14, HOVER = 21, SELECTED = 22, SELECTED_ELSEWHERE = 24,
-                 MATCH = 37;
 
 constexpr std::string_view BLANKS = " \t\n\r\f\v";
 
@@ -153,7 +151,7 @@ std::vector<FittedBadge> fit_decoration_badges(const render::Theme& theme, std::
             if (room < BADGE_ROOM_MIN && std::min(measure(badge.label) + BADGE_PADDING, BADGE_ROOM_MAX) > room) {
                 std::string more = "+" + std::to_string(left);
                 const float width = measure(more) + BADGE_PADDING;
-                const render::Color secondary = theme.colors[SECONDARY];
+                const render::Color secondary = theme.color(ThemeSlot::TextSecondary);
                 out.push_back({std::move(more), width, at_alpha(secondary, 0.16f), secondary});
                 break;
             }
@@ -228,9 +226,10 @@ void draw_commit_row(App& app, render::Canvas& canvas, const GitLogTab& tab, siz
     const render::Rect row{lx + ROW_INSET, y, list.width - 2 * ROW_INSET, rh};
     std::optional<render::Color> fill;
     if (selected)
-        fill = log_colour(app, frame.list_focused ? SELECTED : SELECTED_ELSEWHERE);
+        fill =
+            log_colour(app, frame.list_focused ? ThemeSlot::SelectionFocused : ThemeSlot::SelectionUnfocused);
     else if (hovered)
-        fill = log_colour(app, HOVER);
+        fill = log_colour(app, ThemeSlot::HoverFill);
     if (fill) canvas.fill_rect_in_clip(row, *fill, corners(ROW_RADIUS), list);
 
     const std::vector<git::CommitGraphRow>& graph = tab.log.graph.rows();
@@ -278,12 +277,13 @@ void draw_commit_row(App& app, render::Canvas& canvas, const GitLogTab& tab, siz
         for (const auto& [from, to] : filter_match_ranges(shown, frame.filter_text)) {
             const float before = ui_width(canvas, shown.substr(0, from), ui);
             const float width = ui_width(canvas, shown.substr(from, to - from), ui);
-            canvas.fill_rect_in_clip({c.subject_x + before - 1, y + 5, width + 2, rh - 10}, log_colour(app, MATCH),
-                                     corners(3), subject_clip);
+            canvas.fill_rect_in_clip({c.subject_x + before - 1, y + 5, width + 2, rh - 10},
+                                     log_colour(app, ThemeSlot::MatchHighlight), corners(3), subject_clip);
         }
     }
     canvas.draw_text(render::SLOT_INTERFACE, false, false, subject.view(), ui, c.subject_x,
-                     ui_band_baseline(app, y, rh, ui), log_colour(app, commit.parents.size() >= 2 ? SECONDARY : PRIMARY),
+                     ui_band_baseline(app, y, rh, ui),
+                     log_colour(app, commit.parents.size() >= 2 ? ThemeSlot::TextSecondary : ThemeSlot::Text),
                      subject_clip);
 
     if (author_shown) {
@@ -294,15 +294,15 @@ void draw_commit_row(App& app, render::Canvas& canvas, const GitLogTab& tab, siz
                               git_log_target(GitLogTargetKind::AuthorAvatar, i));
         if (c.author_fade > 0) {
             const ElidedText name = elide_text(canvas, commit.author, ElideMode::End, small, AUTHOR_NAME_MAX);
-            canvas.draw_text(render::SLOT_INTERFACE, false, false, name.view(), small, c.author_x + AUTHOR_NAME_X,
-                             ui_band_baseline(app, y, rh, small), at_alpha(log_colour(app, SECONDARY), c.author_fade),
-                             author_clip);
+            canvas.draw_text(render::SLOT_INTERFACE, false, false, name.view(), small,
+                             c.author_x + AUTHOR_NAME_X, ui_band_baseline(app, y, rh, small),
+                             at_alpha(log_colour(app, ThemeSlot::TextSecondary), c.author_fade), author_clip);
         }
 
         const std::string time = shorten_commit_date(commit.date, commit.time, frame.now);
         const float width = canvas.fonts.text_width(render::SLOT_MONOSPACE, time, small);
         canvas.draw_text(render::SLOT_MONOSPACE, false, false, time, small, c.time_right - width,
-                         mono_band_baseline(app, y, rh, small), log_colour(app, DIM),
+                         mono_band_baseline(app, y, rh, small), log_colour(app, ThemeSlot::TextDim),
                          clip_rect_to({c.time_x, y, c.time_right - c.time_x, rh}, list));
     }
 

@@ -10,6 +10,7 @@
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/path_components.h"
@@ -40,13 +41,6 @@ constexpr float BUTTON = 20;
 constexpr float CHEVRON_STROKE = 1.2f;
 constexpr float PI = std::numbers::pi_v<float>;
 
-// Theme roles the rows paint with.
-constexpr size_t THEME_LIST_SELECTION = THEME_SELECTION_FOCUSED;
-constexpr size_t THEME_LIST_SELECTION_INACTIVE = THEME_SELECTION_UNFOCUSED;
-constexpr size_t THEME_TEXT_FAINT = THEME_TEXT_DIM;
-constexpr size_t THEME_SUBTLE_FILL = 27;
-
-
 bool hovered(const App& app, K kind, uint64_t value, uint64_t second = 0) {
     const PointerTarget& hover = app.frame.hover_target;
     return hover.kind == PointerTargetKind::GitPanel &&
@@ -74,25 +68,25 @@ void push_label_hit(std::vector<CommitHit>& hits, const ChangeListLabel* label, 
 // The letter and its colour, and the name's colour, by display status.
 struct StatusLook {
     char letter;
-    size_t letter_color;
-    size_t name_color;
+    ThemeSlot letter_color;
+    ThemeSlot name_color;
 };
 StatusLook status_look(git::GitFileStatus status) {
     switch (status) {
     case git::GitFileStatus::Deleted:
-        return {'D', THEME_GIT_DELETED, THEME_TEXT_SECONDARY};
+        return {'D', ThemeSlot::GitDeleted, ThemeSlot::TextSecondary};
     case git::GitFileStatus::Untracked:
-        return {'U', THEME_GIT_ADDED, THEME_TEXT};
+        return {'U', ThemeSlot::GitAdded, ThemeSlot::Text};
     case git::GitFileStatus::Added:
-        return {'A', THEME_GIT_ADDED, THEME_TEXT};
+        return {'A', ThemeSlot::GitAdded, ThemeSlot::Text};
     case git::GitFileStatus::Renamed:
-        return {'R', THEME_GIT_MODIFIED, THEME_TEXT};
+        return {'R', ThemeSlot::GitModified, ThemeSlot::Text};
     case git::GitFileStatus::Modified:
-        return {'M', THEME_GIT_MODIFIED, THEME_TEXT};
+        return {'M', ThemeSlot::GitModified, ThemeSlot::Text};
     case git::GitFileStatus::Conflicted:
-        return {'!', THEME_GIT_CONFLICT, THEME_TEXT};
+        return {'!', ThemeSlot::GitConflict, ThemeSlot::Text};
     }
-    return {'M', THEME_GIT_MODIFIED, THEME_TEXT};
+    return {'M', ThemeSlot::GitModified, ThemeSlot::Text};
 }
 
 std::string_view file_name_of(std::string_view path) {
@@ -150,8 +144,8 @@ void push_hit(std::vector<CommitHit>& hits, const render::Rect& rect, const rend
 
 // With a label the highlight runs on to the list's edge, where the label
 // continues it.
-void fill_highlight(App& app, render::Canvas& canvas, const CommitRowContext& context, float y, size_t slot,
-                    const render::Rect& clip, bool labelled = false) {
+void fill_highlight(App& app, render::Canvas& canvas, const CommitRowContext& context, float y,
+                    ThemeSlot slot, const render::Rect& clip, bool labelled = false) {
     const render::Rect& l = context.area;
     const float inset = labelled ? HIGHLIGHT_INSET : 2 * HIGHLIGHT_INSET;
     const render::CornerRadii corners = labelled ? render::CornerRadii{RADIUS, 0, 0, RADIUS} : radii(RADIUS);
@@ -163,7 +157,7 @@ void draw_indent_guides(App& app, render::Canvas& canvas, const CommitRowContext
                         float y, const render::Rect& clip) {
     for (uint32_t i = 1; i <= depth; ++i)
         canvas.fill_rect_in_clip({std::round(context.area.x + 18 + INDENT * float(i)), y, 1, ROW},
-                                 commit_color(app, THEME_INDENT_GUIDE), {}, clip);
+                                 commit_color(app, ThemeSlot::IndentGuide), {}, clip);
 }
 
 float text_width(render::Canvas& canvas, std::string_view text, float size) {
@@ -175,9 +169,11 @@ void draw_group_row(App& app, render::Canvas& canvas, const CommitRowContext& co
     const render::Rect& l = context.area;
     const uint64_t group = uint64_t(row.group);
     const float small = app.fonts.ui_font_size_small;
-    if (hovered(app, K::GroupHeader, group)) fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip);
+    if (hovered(app, K::GroupHeader, group))
+        fill_highlight(app, canvas, context, y, ThemeSlot::HoverFill, clip);
     const bool expanded = !app.commit_panel.group_collapsed[size_t(row.group)];
-    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, THEME_TEXT_FAINT), clip, l.x + 18, y + 12);
+    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, ThemeSlot::TextDim), clip, l.x + 18,
+                        y + 12);
     const FileRange range = context.model->group_ranges[size_t(row.group)];
     const CheckState state = aggregate_state(app, context, group == 0 ? "g0" : "g1", range);
     draw_checkbox(*app.theme, clip, canvas, state, l.x + 34, y + 12);
@@ -185,17 +181,17 @@ void draw_group_row(App& app, render::Canvas& canvas, const CommitRowContext& co
     const std::string_view label = row.group == ChangeGroup::Changes
                                        ? ZAND_CACHED_MESSAGE("git-commit-group-changes")
                                        : ZAND_CACHED_MESSAGE("git-commit-group-conflicts");
-    canvas.draw_text(UI_FONT, false, false, label, small, l.x + 46, baseline, commit_color(app, THEME_TEXT_SECONDARY),
-                     clip);
+    canvas.draw_text(UI_FONT, false, false, label, small, l.x + 46, baseline,
+                     commit_color(app, ThemeSlot::TextSecondary), clip);
     // The count pill at the row's right end.
     const std::string count = std::to_string(range.second - range.first);
     const float w = text_width(canvas, count, small);
     const render::Rect pill{l.x + l.width - 12 - (w + 12), y + 5, w + 12, 14};
-    canvas.fill_rect_in_clip(pill, commit_color(app, THEME_HOVER_FILL), radii(7), clip);
+    canvas.fill_rect_in_clip(pill, commit_color(app, ThemeSlot::HoverFill), radii(7), clip);
     const float ui = app.fonts.ui_font_size > 0 ? app.fonts.ui_font_size : small;
     const float pill_baseline = std::round(pill.y + 7 + app.ui_font_metrics.cap_height * (small / ui) / 2);
     canvas.draw_text(UI_FONT, false, false, count, small, pill.x + 6, pill_baseline,
-                     commit_color(app, THEME_TEXT_SECONDARY), clip);
+                     commit_color(app, ThemeSlot::TextSecondary), clip);
     push_hit(hits, {l.x + 26, y + 4, BOX_HIT, BOX_HIT}, l, commit_target(K::GroupCheckbox, group));
     push_hit(hits, {l.x + 8, y, l.width - 16, ROW}, l, commit_target(K::GroupHeader, group));
 }
@@ -223,17 +219,18 @@ void draw_directory_row(App& app, render::Canvas& canvas, const CommitRowContext
     const ChangeListLabel* label = label_of_row(app, index, y);
     if (all_selected)
         fill_highlight(app, canvas, context, y,
-                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip, label != nullptr);
+                       list_focused(app) ? ThemeSlot::SelectionFocused : ThemeSlot::SelectionUnfocused, clip,
+                       label != nullptr);
     else if (hovered(app, K::DirectoryRow, index) || hovered(app, K::DirectoryCheckbox, index) || label)
-        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip, label != nullptr);
+        fill_highlight(app, canvas, context, y, ThemeSlot::HoverFill, clip, label != nullptr);
 
     const bool expanded = !panel.collapsed_folders[size_t(row.group)].contains(row.path);
-    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, THEME_TEXT_FAINT), clip, l.x + 34 + INDENT * d,
-                        y + 12);
+    draw_commit_chevron(app, canvas, index, expanded, commit_color(app, ThemeSlot::TextDim), clip,
+                        l.x + 34 + INDENT * d, y + 12);
     const float box_x = l.x + 50 + INDENT * d;
     const std::string key = (row.group == ChangeGroup::Changes ? "d0:" : "d1:") + row.path;
     draw_checkbox(*app.theme, clip, canvas, aggregate_state(app, context, key, range), box_x, y + 12);
-    draw_folder_icon(canvas, expanded, commit_color(app, THEME_FOLDER_ICON), clip, l.x + 62 + INDENT * d,
+    draw_folder_icon(canvas, expanded, commit_color(app, ThemeSlot::FolderIcon), clip, l.x + 62 + INDENT * d,
                      std::round(y + 6));
     const float name_x = l.x + 82 + INDENT * d;
     const float limit = l.x + l.width - 14;
@@ -266,9 +263,10 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
     const ChangeListLabel* label = label_of_row(app, index, y);
     if (selected)
         fill_highlight(app, canvas, context, y,
-                       list_focused(app) ? THEME_LIST_SELECTION : THEME_LIST_SELECTION_INACTIVE, clip, label != nullptr);
+                       list_focused(app) ? ThemeSlot::SelectionFocused : ThemeSlot::SelectionUnfocused, clip,
+                       label != nullptr);
     else if (is_hovered || label)
-        fill_highlight(app, canvas, context, y, THEME_HOVER_FILL, clip, label != nullptr);
+        fill_highlight(app, canvas, context, y, ThemeSlot::HoverFill, clip, label != nullptr);
 
     const float c = l.x + 34 + (flat ? 0 : INDENT * (float(row.depth) + 1));
     draw_checkbox(*app.theme, clip, canvas, panel.file_check_state(entry), c, y + 12);
@@ -316,7 +314,7 @@ void draw_file_row(App& app, render::Canvas& canvas, const CommitRowContext& con
             const ElidedText folder_text = elide_text(canvas, folder, ElideMode::Middle, small,
                                                       label ? std::numeric_limits<float>::infinity() : room);
             canvas.draw_text(UI_FONT, false, false, folder_text.view(), small, folder_x,
-                             ui_text_baseline(app, y + ROW / 2, small), commit_color(app, THEME_TEXT_FAINT),
+                             ui_text_baseline(app, y + ROW / 2, small), commit_color(app, ThemeSlot::TextDim),
                              render::intersect_clip(clip, {folder_x, y, room, ROW}));
         }
     }
@@ -370,10 +368,11 @@ void draw_commit_sticky_rows(App& app, render::Canvas& canvas, const CommitRowCo
         const float band_bottom = std::min(l.y + ROW * k + ROW, l.y + l.height);
         const render::Rect band{l.x, band_top, l.width, std::max(band_bottom - band_top, 0.0f)};
         canvas.clip = render::intersect_clip(saved, band);
-        canvas.fill_rect_in_clip(s.rect, commit_color(app, THEME_PANEL_BACKGROUND), {}, canvas.clip);
+        canvas.fill_rect_in_clip(s.rect, commit_color(app, ThemeSlot::PanelBackground), {}, canvas.clip);
         if (hovered(app, K::StickyRow, s.row, s.level))
-            canvas.fill_rect_in_clip({l.x + HIGHLIGHT_INSET, s.rect.y + 1, std::max(l.width - 16, 0.0f), ROW - 2},
-                                     commit_color(app, THEME_HOVER_FILL), radii(RADIUS), canvas.clip);
+            canvas.fill_rect_in_clip(
+                {l.x + HIGHLIGHT_INSET, s.rect.y + 1, std::max(l.width - 16, 0.0f), ROW - 2},
+                commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), canvas.clip);
         row_hits.clear();
         draw_commit_list_row(app, canvas, context, s.row, row_hits, s.rect.y);
         for (CommitHit hit : row_hits) {
@@ -390,7 +389,7 @@ void draw_commit_sticky_rows(App& app, render::Canvas& canvas, const CommitRowCo
         bottom = std::max(bottom, s.rect.y + s.rect.height);
     }
     canvas.clip = saved;
-    canvas.fill_rect_in_clip({l.x, bottom - 1, l.width, 1}, commit_color(app, THEME_SUBTLE_FILL), {},
+    canvas.fill_rect_in_clip({l.x, bottom - 1, l.width, 1}, commit_color(app, ThemeSlot::Separator), {},
                              render::intersect_clip(canvas.clip, l));
     // The rows scrolled under the sticky ones take no presses there.
     std::erase_if(hits, [&](const CommitHit& hit) {
@@ -414,9 +413,9 @@ void draw_checkbox(const render::Theme& theme, const render::Rect& clip, render:
         render::line_shape(x0, y1 - r, x0, y0 + r),
         render::arc_shape(x0 + r, y0 + r, r, PI, 1.5f * PI),
     };
-    const render::Color accent = theme.colors[THEME_ACCENT];
+    const render::Color accent = theme.color(ThemeSlot::Accent);
     if (state == CheckState::Unchecked) {
-        canvas.stroke_shapes(outline, faded(theme.colors[THEME_TEXT_FAINT], 0.55f), clip, 1);
+        canvas.stroke_shapes(outline, faded(theme.color(ThemeSlot::TextDim), 0.55f), clip, 1);
         return;
     }
     canvas.fill_rect_in_clip({bx, by, 12, 12}, faded(accent, 0.16f), radii(3), clip);
@@ -466,7 +465,8 @@ float commit_path_label(const App& app, render::Canvas& canvas, const render::Re
                         bool elide, float max_width, const render::Rect& clip) {
     const float size = app.fonts.ui_font_size;
     const float baseline = ui_text_baseline(app, box.y + box.height / 2, size);
-    const render::Color ink = commit_color(app, THEME_TEXT), faint = commit_color(app, THEME_TEXT_FAINT);
+    const render::Color ink = commit_color(app, ThemeSlot::Text),
+                        faint = commit_color(app, ThemeSlot::TextDim);
     std::vector<std::string_view> pieces;
     std::string spaced;
     std::optional<ElidedText> shortened;
@@ -522,13 +522,15 @@ void draw_commit_row_buttons(const App& app, render::Canvas& canvas, const rende
                              const render::Rect& revert, size_t entry, const render::Rect& clip) {
     const bool over_open = hovered(app, K::OpenFileButton, entry);
     const bool over_revert = hovered(app, K::RevertButton, entry);
-    if (over_open) canvas.fill_rect_in_clip(open, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over_open)
+        canvas.fill_rect_in_clip(open, commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), clip);
     {
         const float cx = open.x + open.width / 2, cy = open.y + open.height / 2;
-        draw_document_icon(canvas, commit_color(app, over_open ? THEME_TEXT : THEME_TEXT_SECONDARY), clip,
-                           std::round(cx - 5), std::round(cy - 6), 10, 12);
+        draw_document_icon(canvas, commit_color(app, over_open ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+                           clip, std::round(cx - 5), std::round(cy - 6), 10, 12);
     }
-    if (over_revert) canvas.fill_rect_in_clip(revert, commit_color(app, THEME_HOVER_FILL), radii(RADIUS), clip);
+    if (over_revert)
+        canvas.fill_rect_in_clip(revert, commit_color(app, ThemeSlot::HoverFill), radii(RADIUS), clip);
     const float cx = revert.x + revert.width / 2, cy = revert.y + revert.height / 2;
     const std::array<render::Shape, 6> arrow = {
         render::line_shape(cx + 5, cy + 5, cx + 5, cy),
@@ -538,7 +540,8 @@ void draw_commit_row_buttons(const App& app, render::Canvas& canvas, const rende
         render::line_shape(cx - 5, cy - 2, cx - 2, cy - 5),
         render::line_shape(cx - 5, cy - 2, cx - 2, cy + 1),
     };
-    canvas.stroke_shapes(arrow, commit_color(app, over_revert ? THEME_TEXT : THEME_TEXT_SECONDARY), clip, 1.25f);
+    canvas.stroke_shapes(arrow, commit_color(app, over_revert ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+                         clip, 1.25f);
 }
 
 std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector<git::GitStatusEntry>& entries,
@@ -548,8 +551,8 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
     CommitRowLabel label;
     if (row.kind == CommitRow::Kind::Directory) {
         label.name = row.name;
-        label.name_color = commit_color(app, THEME_TEXT);
-        label.background = commit_color(app, THEME_HOVER_FILL);
+        label.name_color = commit_color(app, ThemeSlot::Text);
+        label.background = commit_color(app, ThemeSlot::HoverFill);
         label.offset = tree_offset;
         label.directory = true;
         return label;
@@ -566,9 +569,9 @@ std::optional<CommitRowLabel> commit_row_label(const App& app, const std::vector
     const bool selected = !panel.multi_selection.empty()
                               ? platform::path_set_contains(panel.multi_selection, entry.path)
                               : panel.selected && platform::paths_equal(*panel.selected, entry.path);
-    label.background = commit_color(app, selected ? (list_focused(app) ? THEME_LIST_SELECTION
-                                                                : THEME_LIST_SELECTION_INACTIVE)
-                                           : THEME_HOVER_FILL);
+    label.background = commit_color(
+        app, selected ? (list_focused(app) ? ThemeSlot::SelectionFocused : ThemeSlot::SelectionUnfocused)
+                      : ThemeSlot::HoverFill);
     label.offset = panel.flat ? 58 : tree_offset;
     return label;
 }
@@ -592,8 +595,8 @@ void commit_row_badge(const App& app, render::Canvas& canvas, const render::Rect
                      ui_text_baseline(app, box.y + box.height / 2, small), commit_color(app, look.letter_color), clip);
 }
 
-render::Color commit_color(const App& app, size_t slot) {
-    return app.theme->colors[slot];
+render::Color commit_color(const App& app, ThemeSlot slot) {
+    return app.theme->color(slot);
 }
 
 } // namespace zand::app

@@ -5,6 +5,7 @@
 // row appends its hit entries to the panel's hit list. Main thread only.
 
 #include "zand-app/git/commit_panel.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"
 
@@ -20,7 +21,7 @@ struct App;
 
 // The panel's painting shorthands: a theme slot's colour, a colour at an
 // opacity, equal corner radii.
-render::Color commit_color(const App& app, size_t slot);
+render::Color commit_color(const App& app, ThemeSlot slot);
 inline render::Color faded(render::Color c, float opacity) {
     c.a *= opacity;
     return c;

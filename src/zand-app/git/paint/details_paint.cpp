@@ -13,6 +13,7 @@
 #include "zand-app/git/paint/message_layout.h"
 #include "zand-app/git/paint/paint_basics.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
@@ -27,8 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE, MONO_FONT = render::SLOT_MONOSPACE;
-constexpr size_t COLOUR_PRIMARY = 12, COLOUR_SECONDARY = 13, COLOUR_DIM = 14, COLOUR_ACCENT = 16,
-                 COLOUR_WARNING = 19, COLOUR_SEPARATOR = 27;
 
 constexpr auto FADE_DURATION = 120ms;
 constexpr float FADE_FROM = 0.4f;
@@ -88,7 +87,8 @@ std::vector<KeyHint> file_list_hints() {
 void draw_hint_bar(App& app, render::Canvas& canvas, const PaneGeometry& g) {
     const render::Rect& pane = g.pane;
     const render::Rect band{pane.x, pane.y + pane.height - HINT_BAR_HEIGHT, pane.width, HINT_BAR_HEIGHT};
-    canvas.fill_rect_in_clip({band.x, band.y, band.width, 1}, log_colour(app, COLOUR_SEPARATOR), {}, band);
+    canvas.fill_rect_in_clip({band.x, band.y, band.width, 1}, log_colour(app, ThemeSlot::Separator), {},
+                             band);
     std::vector<KeyHint> hints;
     if (!app.git_log.git_log_back.empty())
         if (const KeyBinding* back = first_binding(Command::GoBack))
@@ -116,7 +116,7 @@ float draw_oid_link(App& app, render::Canvas& canvas, std::vector<GitLogTargetAr
     const float w = canvas.fonts.text_width(MONO_FONT, text, small);
     const bool hovered = PointerTarget::eq(app.frame.hover_target, PointerTarget::git_log(target));
     canvas.draw_text(MONO_FONT, false, false, text, small, x, mono_band_baseline(app, y, LINE_ROW, small),
-                     log_colour(app, hovered ? COLOUR_PRIMARY : COLOUR_ACCENT), clip);
+                     log_colour(app, hovered ? ThemeSlot::Text : ThemeSlot::Accent), clip);
     add_target(targets, clip, {x - OID_PAD, y, w + 2 * OID_PAD, LINE_ROW}, target);
     return x + w;
 }
@@ -144,7 +144,7 @@ float draw_message(App& app, render::Canvas& canvas, PaneRecords& records, const
     for (size_t i = 0; i < layout->title_pieces.size(); ++i) {
         draw_selectable_text(app, canvas, records.lines, {g.content_x, g.content_x, y, g.width, TITLE_ROW},
                              layout->piece(layout->title_pieces[i]),
-                             {ui, log_colour(app, COLOUR_PRIMARY), i > 0, {}}, clip);
+                             {ui, log_colour(app, ThemeSlot::Text), i > 0, {}}, clip);
         y += TITLE_ROW;
     }
     if (layout->body_lines.empty()) return y;
@@ -153,7 +153,7 @@ float draw_message(App& app, render::Canvas& canvas, PaneRecords& records, const
         for (size_t j = 0; j < line.size(); ++j) {
             draw_selectable_text(app, canvas, records.lines, {g.content_x, g.content_x, y, g.width, BODY_ROW},
                                  layout->piece(line[j]),
-                                 {small, log_colour(app, COLOUR_SECONDARY), j > 0, {}}, clip);
+                                 {small, log_colour(app, ThemeSlot::TextSecondary), j > 0, {}}, clip);
             y += BODY_ROW;
         }
     return y;
@@ -190,22 +190,23 @@ float draw_author_and_date(App& app, render::Canvas& canvas, PaneRecords& record
     draw_author_avatar(app, canvas, commit, clip, g.content_x + AVATAR_HALF, y + AUTHOR_ROW / 2);
     const float name_end = draw_selectable_text(
         app, canvas, records.lines, {g.content_x + NAME_OFFSET, g.content_x, y, g.width, AUTHOR_ROW},
-        commit.author, {small, log_colour(app, COLOUR_PRIMARY), false, {}}, clip);
+        commit.author, {small, log_colour(app, ThemeSlot::Text), false, {}}, clip);
     const float room = std::max(g.content_x + g.width - name_end - EMAIL_GAP, 0.0f);
     const ElidedText email = elide_text(canvas, commit.email, ElideMode::End, small, room);
     std::optional<std::string> copy;
     if (email.elided()) copy = commit.email;
     draw_selectable_text(app, canvas, records.lines,
                          {name_end + EMAIL_GAP, g.content_x, y, g.width, AUTHOR_ROW}, email.view(),
-                         {small, log_colour(app, COLOUR_DIM), false, std::move(copy)}, clip);
+                         {small, log_colour(app, ThemeSlot::TextDim), false, std::move(copy)}, clip);
     y += AUTHOR_ROW;
 
-    const float date_end =
-        draw_selectable_text(app, canvas, records.lines, {g.content_x, g.content_x, y, g.width, LINE_ROW},
-                             commit.date, {small, log_colour(app, COLOUR_SECONDARY), false, {}}, clip);
+    const float date_end = draw_selectable_text(
+        app, canvas, records.lines, {g.content_x, g.content_x, y, g.width, LINE_ROW}, commit.date,
+        {small, log_colour(app, ThemeSlot::TextSecondary), false, {}}, clip);
     if (std::optional<std::string> relative = relative_date(commit))
         canvas.draw_text(UI_FONT, false, false, *relative, small, date_end + LABEL_GAP,
-                         ui_band_baseline(app, y, LINE_ROW, small), log_colour(app, COLOUR_DIM), clip);
+                         ui_band_baseline(app, y, LINE_ROW, small), log_colour(app, ThemeSlot::TextDim),
+                         clip);
     return y + LINE_ROW;
 }
 
@@ -214,14 +215,14 @@ float draw_ids(App& app, render::Canvas& canvas, std::vector<GitLogTargetArea>& 
     const float small = log_small_size(app);
     const float baseline = ui_band_baseline(app, y, LINE_ROW, small);
     float x = canvas.draw_text(UI_FONT, false, false, ZAND_CACHED_MESSAGE("git-log-details-commit"), small,
-                               g.content_x, baseline, log_colour(app, COLOUR_DIM), clip);
+                               g.content_x, baseline, log_colour(app, ThemeSlot::TextDim), clip);
     x = draw_oid_link(app, canvas, targets, clip, commit.oid, x + LABEL_GAP, y,
                       git_log_target(GitLogTargetKind::CommitOid));
     if (commit.parents.empty()) return y;
     const std::string label = i18n::format_message_current(
         "git-log-details-parents", i18n::MessageArgs().set("count", double(commit.parents.size())));
     x = canvas.draw_text(UI_FONT, false, false, label, small, x + PARENTS_GAP, baseline,
-                         log_colour(app, COLOUR_DIM), clip);
+                         log_colour(app, ThemeSlot::TextDim), clip);
     for (size_t k = 0; k < commit.parents.size(); ++k)
         x = draw_oid_link(app, canvas, targets, clip, commit.parents[k], x + LABEL_GAP, y,
                           git_log_target(GitLogTargetKind::ParentLink, k));
@@ -253,20 +254,20 @@ float draw_commit_details(App& app, render::Canvas& canvas, GitLogTab& tab, Pane
     y = draw_author_and_date(app, canvas, records, g, clip, commit, y + AUTHOR_GAP_ABOVE);
     y = draw_ids(app, canvas, targets, g, clip, commit, y);
     y += LINE_ROW;
-    canvas.fill_rect_in_clip({g.content_x, y + SEPARATOR_GAP, g.width, 1}, log_colour(app, COLOUR_SEPARATOR),
-                             {}, clip);
+    canvas.fill_rect_in_clip({g.content_x, y + SEPARATOR_GAP, g.width, 1},
+                             log_colour(app, ThemeSlot::Separator), {}, clip);
     y += LINE_ROW;
 
     if (!record) return y;
     if (record->error) {
-        draw_centered_small_label(canvas, app, *record->error, log_colour(app, COLOUR_WARNING), clip,
+        draw_centered_small_label(canvas, app, *record->error, log_colour(app, ThemeSlot::Warning), clip,
                                   g.content_x, y, LINE_ROW);
         return y + FILES_ERROR_ROW;
     }
     if (!record->files) {
         if (!deadline_running(app, now))
             draw_centered_small_label(canvas, app, ZAND_CACHED_MESSAGE("git-log-details-loading-files"),
-                                      log_colour(app, COLOUR_DIM), clip, g.content_x, y, LINE_ROW);
+                                      log_colour(app, ThemeSlot::TextDim), clip, g.content_x, y, LINE_ROW);
         return y + LINE_ROW;
     }
     if (!stale) app.git_log.git_details_first_file_top = y + CHANGED_FILES_HEADER_HEIGHT + tab.details_scroll;
@@ -281,16 +282,17 @@ float draw_compare_value(App& app, render::Canvas& canvas, const render::Rect& c
     if (is_full_hex_id(text)) {
         const std::string_view id = short_oid(text);
         return canvas.draw_text(MONO_FONT, false, false, id, small, x,
-                                mono_band_baseline(app, y, LINE_ROW, small), log_colour(app, COLOUR_ACCENT),
-                                clip);
+                                mono_band_baseline(app, y, LINE_ROW, small),
+                                log_colour(app, ThemeSlot::Accent), clip);
     }
     const float w = canvas.fonts.text_width(UI_FONT, text, small) + 2 * BADGE_PADDING;
     const float top = round_half_away(y + BADGE_TOP);
     canvas.fill_rect_in_clip({x, top, w, BADGE_HEIGHT},
-                             at_alpha(log_colour(app, COLOUR_ACCENT), ACCENT_BADGE_ALPHA),
+                             at_alpha(log_colour(app, ThemeSlot::Accent), ACCENT_BADGE_ALPHA),
                              {BADGE_RADIUS, BADGE_RADIUS, BADGE_RADIUS, BADGE_RADIUS}, clip);
     canvas.draw_text(UI_FONT, false, false, text, small, x + BADGE_PADDING,
-                     ui_band_baseline(app, top, BADGE_HEIGHT, small), log_colour(app, COLOUR_ACCENT), clip);
+                     ui_band_baseline(app, top, BADGE_HEIGHT, small), log_colour(app, ThemeSlot::Accent),
+                     clip);
     return x + w;
 }
 
@@ -301,7 +303,7 @@ float draw_comparison(App& app, render::Canvas& canvas, GitLogTab& tab, PaneReco
     const float ui = log_ui_size(app), small = log_small_size(app);
     float y = clip.y + 8 + (log_row_height(app) - TITLE_ROW) / 2 - tab.details_scroll;
     canvas.draw_text(UI_FONT, false, false, ZAND_CACHED_MESSAGE("git-compare-title"), ui, g.content_x,
-                     ui_band_baseline(app, y, TITLE_ROW, ui), log_colour(app, COLOUR_PRIMARY), clip);
+                     ui_band_baseline(app, y, TITLE_ROW, ui), log_colour(app, ThemeSlot::Text), clip);
     y += COMPARE_TITLE_ROW;
 
     const std::pair<std::string_view, const std::string*> rows[] = {
@@ -309,9 +311,9 @@ float draw_comparison(App& app, render::Canvas& canvas, GitLogTab& tab, PaneReco
         {ZAND_CACHED_MESSAGE("git-compare-new"), &compare.second},
     };
     for (const auto& [label, value] : rows) {
-        const float label_end =
-            canvas.draw_text(UI_FONT, false, false, label, small, g.content_x,
-                             ui_band_baseline(app, y, LINE_ROW, small), log_colour(app, COLOUR_DIM), clip);
+        const float label_end = canvas.draw_text(UI_FONT, false, false, label, small, g.content_x,
+                                                 ui_band_baseline(app, y, LINE_ROW, small),
+                                                 log_colour(app, ThemeSlot::TextDim), clip);
         const float value_end =
             draw_compare_value(app, canvas, clip, *value, label_end + COMPARE_VALUE_GAP, y);
         const auto match = std::ranges::find_if(
@@ -321,8 +323,8 @@ float draw_comparison(App& app, render::Canvas& canvas, GitLogTab& tab, PaneReco
             const ElidedText subject = elide_text(canvas, match->subject, ElideMode::End, small,
                                                   std::max(g.content_x + g.width - x, 0.0f));
             canvas.draw_text(UI_FONT, false, false, subject.view(), small, x,
-                             ui_band_baseline(app, y, LINE_ROW, small), log_colour(app, COLOUR_SECONDARY),
-                             clip);
+                             ui_band_baseline(app, y, LINE_ROW, small),
+                             log_colour(app, ThemeSlot::TextSecondary), clip);
         }
         y += COMPARE_ROW;
     }
@@ -338,24 +340,25 @@ float draw_comparison(App& app, render::Canvas& canvas, GitLogTab& tab, PaneReco
     }
     draw_key_hints(app, canvas, {g.content_x, y, g.width, COMPARE_HINTS}, hints, clip);
     y += COMPARE_HINTS_ROW;
-    canvas.fill_rect_in_clip({g.content_x, y, g.width, 1}, log_colour(app, COLOUR_SEPARATOR), {}, clip);
+    canvas.fill_rect_in_clip({g.content_x, y, g.width, 1}, log_colour(app, ThemeSlot::Separator), {}, clip);
     y += COMPARE_SEPARATOR_GAP;
 
-    auto line = [&](std::string_view text, size_t colour_slot) {
+    auto line = [&](std::string_view text, ThemeSlot colour_slot) {
         draw_centered_small_label(canvas, app, text, log_colour(app, colour_slot), clip, g.content_x, y,
                                   LINE_ROW);
         y += LINE_ROW;
     };
     if (compare.error) {
-        line(*compare.error, COLOUR_WARNING);
+        line(*compare.error, ThemeSlot::Warning);
     } else if (!compare.files) {
-        if (!deadline_running(app, now)) line(ZAND_CACHED_MESSAGE("git-compare-comparing"), COLOUR_DIM);
+        if (!deadline_running(app, now))
+            line(ZAND_CACHED_MESSAGE("git-compare-comparing"), ThemeSlot::TextDim);
     } else if (!compare.files->empty()) {
         app.git_log.git_details_first_file_top = y + CHANGED_FILES_HEADER_HEIGHT + tab.details_scroll;
         y = draw_changed_files(app, canvas, *compare.files, clip, records.targets, g.content_x, y,
                                records.tips);
     } else {
-        line(ZAND_CACHED_MESSAGE("git-compare-no-differences"), COLOUR_DIM);
+        line(ZAND_CACHED_MESSAGE("git-compare-no-differences"), ThemeSlot::TextDim);
     }
     return y;
 }

@@ -8,6 +8,7 @@
 #include "zand-app/kit/controls.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
@@ -27,9 +28,6 @@ constexpr float CHIP_GAP = 4, CHIP_RADIUS = 6;
 constexpr float CHIP_VALUE_MAX = 160, FILE_LABEL_MAX = 320;
 constexpr float REFRESH_FROM_RIGHT = 34;
 constexpr float STATUS_GAP = 10, CLEAR_GAP = 8;
-
-constexpr size_t BACKGROUND = 2, PRIMARY = 12, SECONDARY = 13, DIM = 14, ACCENT = 16, HOVER = 21,
-                 SEPARATOR = 27;
 
 render::CornerRadii corners(float r) {
     return {r, r, r, r};
@@ -63,13 +61,15 @@ float draw_chip(App& app, render::Canvas& canvas, float x, float fy, std::string
     const render::Rect chip{x, fy, caption_part + value_part + 20, CONTROL_HEIGHT};
     const GitLogTarget target = git_log_target(kind);
     if (set)
-        canvas.fill_rect_in_clip(chip, at_alpha(log_colour(app, ACCENT), 0.14f), corners(CHIP_RADIUS), chip);
+        canvas.fill_rect_in_clip(chip, at_alpha(log_colour(app, ThemeSlot::Accent), 0.14f),
+                                 corners(CHIP_RADIUS), chip);
     else if (git_log_target_hovered(app, target))
-        canvas.fill_rect_in_clip(chip, log_colour(app, HOVER), corners(CHIP_RADIUS), chip);
-    const render::Color value_colour = log_colour(app, set ? ACCENT : SECONDARY);
+        canvas.fill_rect_in_clip(chip, log_colour(app, ThemeSlot::HoverFill), corners(CHIP_RADIUS), chip);
+    const render::Color value_colour = log_colour(app, set ? ThemeSlot::Accent : ThemeSlot::TextSecondary);
     const float baseline = ui_band_baseline(app, fy, CONTROL_HEIGHT, log_small_size(app));
-    const float caption_end = canvas.draw_text(render::SLOT_INTERFACE, false, false, caption, log_small_size(app),
-                                               x + 10, baseline, log_colour(app, DIM), chip);
+    const float caption_end =
+        canvas.draw_text(render::SLOT_INTERFACE, false, false, caption, log_small_size(app), x + 10, baseline,
+                         log_colour(app, ThemeSlot::TextDim), chip);
     const float value_x = caption_end + 6;
     draw_small(canvas, app, value, value_x, baseline, value_colour, {value_x, fy, value_part, CONTROL_HEIGHT});
     const float cx = chip.x + chip.width - 10;
@@ -122,12 +122,12 @@ void draw_git_log_filter_bar(App& app, render::Canvas& canvas, const render::Rec
     sync_field(app);
     const bool focused = app.focus == Focus::HistoryFilter;
     const render::Rect box{fx, fy, FIELD_WIDTH, CONTROL_HEIGHT};
-    draw_field_frame(*app.theme, canvas, box, log_colour(app, BACKGROUND), focused, false);
+    draw_field_frame(*app.theme, canvas, box, log_colour(app, ThemeSlot::EditorBackground), focused, false);
     const render::Shape magnifier[] = {
         render::circle_shape(fx + 12.5f, fy + 10.5f, 4.75f),
         render::line_shape(fx + 12.5f + 4.065864f, fy + 10.5f + 4.065864f, fx + 20, fy + 18),
     };
-    canvas.stroke_shapes(magnifier, log_colour(app, DIM), box, 1.5f);
+    canvas.stroke_shapes(magnifier, log_colour(app, ThemeSlot::TextDim), box, 1.5f);
     const std::string placeholder = git_log_filter_placeholder(first_binding(Command::Find));
     const std::optional<render::Rect> caret =
         draw_text_field(app, canvas, {fx + FIELD_TEXT_INSET, fy, FIELD_WIDTH - 32, CONTROL_HEIGHT},
@@ -136,7 +136,8 @@ void draw_git_log_filter_bar(App& app, render::Canvas& canvas, const render::Rec
     record_git_log_target(targets, box, box, git_log_target(GitLogTargetKind::FilterField));
     if (!tab) return;
 
-    canvas.fill_rect_in_clip({bar.x, bar.y + 35, bar.width, 1}, log_colour(app, SEPARATOR), {}, bar);
+    canvas.fill_rect_in_clip({bar.x, bar.y + 35, bar.width, 1}, log_colour(app, ThemeSlot::Separator), {},
+                             bar);
 
     const git::GitLogFilter& filter = tab->filter;
     const std::string_view all = ZAND_CACHED_MESSAGE("git-log-filter-all");
@@ -153,25 +154,28 @@ void draw_git_log_filter_bar(App& app, render::Canvas& canvas, const render::Rec
             i18n::MessageArgs().set("path", repository_relative_path(*filter.path, app.git.repository_root)));
         const render::Rect chip{right + 2 * CHIP_GAP, fy, std::min(small_width(canvas, app, label), FILE_LABEL_MAX) + 20,
                                 CONTROL_HEIGHT};
-        canvas.fill_rect_in_clip(chip, log_colour(app, HOVER), corners(CHIP_RADIUS), chip);
-        draw_small(canvas, app, label, chip.x + 10, ui_band_baseline(app, fy, CONTROL_HEIGHT, log_small_size(app)),
-                   log_colour(app, SECONDARY), chip);
+        canvas.fill_rect_in_clip(chip, log_colour(app, ThemeSlot::HoverFill), corners(CHIP_RADIUS), chip);
+        draw_small(canvas, app, label, chip.x + 10,
+                   ui_band_baseline(app, fy, CONTROL_HEIGHT, log_small_size(app)),
+                   log_colour(app, ThemeSlot::TextSecondary), chip);
         right = chip.x + chip.width;
     }
 
     const render::Rect refresh{bar.x + bar.width - REFRESH_FROM_RIGHT, fy, CONTROL_HEIGHT, CONTROL_HEIGHT};
     const GitLogTarget refresh_target = git_log_target(GitLogTargetKind::Refresh);
     if (git_log_target_hovered(app, refresh_target))
-        canvas.fill_rect_in_clip(refresh, log_colour(app, HOVER), corners(CHIP_RADIUS), refresh);
-    draw_refresh_icon(canvas, log_colour(app, SECONDARY), refresh, refresh.x + 12, fy + 12);
+        canvas.fill_rect_in_clip(refresh, log_colour(app, ThemeSlot::HoverFill), corners(CHIP_RADIUS),
+                                 refresh);
+    draw_refresh_icon(canvas, log_colour(app, ThemeSlot::TextSecondary), refresh, refresh.x + 12, fy + 12);
     record_git_log_target(targets, refresh, refresh, refresh_target);
 
     const float status_end = refresh.x - STATUS_GAP;
     float status_left = status_end;
     if (const std::optional<std::string> status = git_log_status_text(*tab, deadline_running(app))) {
         status_left = status_end - small_width(canvas, app, *status);
-        draw_small(canvas, app, *status, status_left, ui_band_baseline(app, bar.y, bar.height, log_small_size(app)),
-                   log_colour(app, DIM), bar);
+        draw_small(canvas, app, *status, status_left,
+                   ui_band_baseline(app, bar.y, bar.height, log_small_size(app)),
+                   log_colour(app, ThemeSlot::TextDim), bar);
     }
 
     if (git_log_filter_chosen(filter)) {
@@ -180,10 +184,12 @@ void draw_git_log_filter_bar(App& app, render::Canvas& canvas, const render::Rec
         if (clear.x + clear.width < status_left - CLEAR_GAP) {
             const GitLogTarget target = git_log_target(GitLogTargetKind::ClearFilter);
             const bool hovered = git_log_target_hovered(app, target);
-            if (hovered) canvas.fill_rect_in_clip(clear, log_colour(app, HOVER), corners(CHIP_RADIUS), clear);
+            if (hovered)
+                canvas.fill_rect_in_clip(clear, log_colour(app, ThemeSlot::HoverFill), corners(CHIP_RADIUS),
+                                         clear);
             draw_small(canvas, app, text, clear.x + 10,
                        ui_band_baseline(app, fy, CONTROL_HEIGHT, log_small_size(app)),
-                       log_colour(app, hovered ? PRIMARY : ACCENT), clear);
+                       log_colour(app, hovered ? ThemeSlot::Text : ThemeSlot::Accent), clear);
             record_git_log_target(targets, clear, clear, target);
         }
     }

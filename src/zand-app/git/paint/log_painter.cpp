@@ -12,6 +12,7 @@
 #include "zand-app/git/paint/details_paint.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
@@ -34,8 +35,6 @@ constexpr float HEAD_RING_RADIUS = 3.75f, HEAD_RING_HOLE = 2.25f, HEAD_LINE = 1.
 constexpr float DIVIDER_HIT_WIDTH = 5;
 // Rows below the ones in view that keep the graph's width steady.
 constexpr size_t LANE_WINDOW_BEFORE = 1, LANE_WINDOW_AFTER = 2;
-
-constexpr size_t BACKGROUND = 2, SECONDARY = 13, DIM = 14, ACCENT = 16, HOVER = 21, SEPARATOR = 27;
 
 constexpr std::string_view BLANKS = " \t\n\r\f\v";
 
@@ -73,9 +72,9 @@ void draw_uncommitted_row(App& app, render::Canvas& canvas, const GitLogTab& tab
     if (!(row.y + row.height > list.y)) return;
     const GitLogTarget target = git_log_target(GitLogTargetKind::UncommittedRow);
     const bool hovered = git_log_target_hovered(app, target);
-    render::Color background = log_colour(app, BACKGROUND);
+    render::Color background = log_colour(app, ThemeSlot::EditorBackground);
     if (hovered) {
-        const render::Color fill = log_colour(app, HOVER);
+        const render::Color fill = log_colour(app, ThemeSlot::HoverFill);
         canvas.fill_rect_in_clip(row, fill, {ROW_RADIUS, ROW_RADIUS, ROW_RADIUS, ROW_RADIUS}, list);
         background = blend_over(fill, background);
     }
@@ -94,13 +93,14 @@ void draw_uncommitted_row(App& app, render::Canvas& canvas, const GitLogTab& tab
         canvas.stroke_shapes(std::span(&dot, 1), background, list, 2 * HEAD_RING_HOLE);
     }
     const float ui = log_ui_size(app), small = log_small_size(app);
-    const float end = canvas.draw_text(render::SLOT_INTERFACE, false, false, ZAND_CACHED_MESSAGE("git-log-uncommitted"),
-                                       ui, subject_x, ui_band_baseline(app, top, rh, ui), log_colour(app, SECONDARY), list);
+    const float end = canvas.draw_text(
+        render::SLOT_INTERFACE, false, false, ZAND_CACHED_MESSAGE("git-log-uncommitted"), ui, subject_x,
+        ui_band_baseline(app, top, rh, ui), log_colour(app, ThemeSlot::TextSecondary), list);
     const size_t entries = app.git.status ? app.git.status->entries.size() : 0;
     const std::string files =
         i18n::format_message_current("git-log-uncommitted-files", i18n::MessageArgs().set("count", entries));
-    canvas.draw_text(render::SLOT_INTERFACE, false, false, files, small, end + 6, ui_band_baseline(app, top, rh, small),
-                     log_colour(app, DIM), list);
+    canvas.draw_text(render::SLOT_INTERFACE, false, false, files, small, end + 6,
+                     ui_band_baseline(app, top, rh, small), log_colour(app, ThemeSlot::TextDim), list);
     record_git_log_target(targets, row, list, target);
 }
 
@@ -159,9 +159,11 @@ void draw_commit_list(App& app, render::Canvas& canvas, const GitLogTab& tab, co
     const float dx = list.x + list.width;
     const GitLogTarget divider = git_log_target(GitLogTargetKind::DetailsDivider);
     if (app.input_state.pointer_drag.kind == PointerDrag::Kind::LogDivider || git_log_target_hovered(app, divider))
-        canvas.fill_rect_in_clip({dx - 1.5f, list.y, 2, list.height}, log_colour(app, ACCENT), {}, canvas.clip);
+        canvas.fill_rect_in_clip({dx - 1.5f, list.y, 2, list.height}, log_colour(app, ThemeSlot::Accent), {},
+                                 canvas.clip);
     else
-        canvas.fill_rect_in_clip({dx - 1, list.y, 1, list.height}, log_colour(app, SEPARATOR), {}, canvas.clip);
+        canvas.fill_rect_in_clip({dx - 1, list.y, 1, list.height}, log_colour(app, ThemeSlot::Separator), {},
+                                 canvas.clip);
     targets.insert(targets.begin(), GitLogTargetArea{{dx - 1, list.y, DIVIDER_HIT_WIDTH, list.height}, divider});
 }
 
@@ -199,7 +201,7 @@ void draw_git_log_tab(App& app, render::Canvas& canvas, size_t tab_index) {
     if (tab) update_git_details_shown(app, *tab);
 
     const render::Rect& area = app.layout.editor_area;
-    canvas.fill_rect_in_clip(area, log_colour(app, BACKGROUND), {}, area);
+    canvas.fill_rect_in_clip(area, log_colour(app, ThemeSlot::EditorBackground), {}, area);
     draw_git_log_filter_bar(app, canvas, layout.filter_bar, tab, targets);
 
     if (tab) {

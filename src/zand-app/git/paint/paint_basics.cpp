@@ -4,6 +4,7 @@
 #include "zand-app/git/paint/paint_basics.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/unicode.h"
 #include "zand-render/font_set.h"
 
@@ -13,13 +14,7 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t BADGE_TEXT = 15;
-constexpr size_t SECONDARY_TEXT = 13;
-constexpr size_t ACCENT = 16;
-constexpr size_t SOLID_BADGE = 17;
-constexpr size_t WARNING = 19;
 constexpr float TINTED_BADGE_ALPHA = 0.16f;
-constexpr size_t FIRST_PAIR_COLOUR = 63;
 
 constexpr float AVATAR_RADIUS = 7;
 constexpr float AVATAR_LETTER_SCALE = 0.8f;
@@ -30,8 +25,8 @@ bool is_local(const git::GitRef& ref) {
 
 } // namespace
 
-render::Color log_colour(const App& app, size_t n) {
-    return app.theme->colors[std::min(n, render::THEME_SLOT_COUNT - 1)];
+render::Color log_colour(const App& app, ThemeSlot n) {
+    return app.theme->colors[std::min(size_t(n), render::THEME_SLOT_COUNT - 1)];
 }
 
 render::Color at_alpha(render::Color c, float a) {
@@ -82,7 +77,7 @@ float capital_baseline(const App& app, float y, float size) {
 
 std::vector<DecorationBadge> decoration_badges(const render::Theme& theme, std::span<const git::GitRef> refs) {
     using Kind = git::GitRef::Kind;
-    auto colour = [&](size_t n) { return theme.colors[n]; };
+    auto colour = [&](ThemeSlot n) { return theme.color(n); };
     auto name_of = [](const git::GitRef& ref) -> std::string_view {
         return ref.name ? std::string_view(*ref.name) : std::string_view();
     };
@@ -95,18 +90,20 @@ std::vector<DecorationBadge> decoration_badges(const render::Theme& theme, std::
         const std::string_view name = name_of(ref);
         switch (ref.kind) {
         case Kind::DetachedHead:
-            badges.push_back({"HEAD", colour(SOLID_BADGE), colour(BADGE_TEXT)});
+            badges.push_back({"HEAD", colour(ThemeSlot::AccentStrong), colour(ThemeSlot::TextOnAccent)});
             break;
         case Kind::RemoteBranch: {
             const size_t slash = name.find('/');
             const std::string_view rest = slash == std::string_view::npos ? "" : name.substr(slash + 1);
             if (slash != std::string_view::npos && local_named(rest)) break;
-            badges.push_back({std::string(name), at_alpha(colour(SECONDARY_TEXT), TINTED_BADGE_ALPHA),
-                              colour(SECONDARY_TEXT)});
+            badges.push_back({std::string(name),
+                              at_alpha(colour(ThemeSlot::TextSecondary), TINTED_BADGE_ALPHA),
+                              colour(ThemeSlot::TextSecondary)});
             break;
         }
         case Kind::Tag:
-            badges.push_back({std::string(name), at_alpha(colour(WARNING), TINTED_BADGE_ALPHA), colour(WARNING)});
+            badges.push_back({std::string(name), at_alpha(colour(ThemeSlot::Warning), TINTED_BADGE_ALPHA),
+                              colour(ThemeSlot::Warning)});
             break;
         case Kind::CurrentBranch:
         case Kind::LocalBranch: {
@@ -122,9 +119,11 @@ std::vector<DecorationBadge> decoration_badges(const render::Theme& theme, std::
                 }
             }
             if (ref.kind == Kind::CurrentBranch)
-                badges.push_back({std::move(label), colour(SOLID_BADGE), colour(BADGE_TEXT)});
+                badges.push_back(
+                    {std::move(label), colour(ThemeSlot::AccentStrong), colour(ThemeSlot::TextOnAccent)});
             else
-                badges.push_back({std::move(label), at_alpha(colour(ACCENT), TINTED_BADGE_ALPHA), colour(ACCENT)});
+                badges.push_back({std::move(label), at_alpha(colour(ThemeSlot::Accent), TINTED_BADGE_ALPHA),
+                                  colour(ThemeSlot::Accent)});
             break;
         }
         }
@@ -158,13 +157,14 @@ void draw_author_avatar(App& app, render::Canvas& canvas, const git::GitLogCommi
     const uint32_t pair = avatar_colour_pair(commit.email);
     const render::Rect disc{cx - AVATAR_RADIUS, cy - AVATAR_RADIUS, 2 * AVATAR_RADIUS, 2 * AVATAR_RADIUS};
     const float r = AVATAR_RADIUS;
-    canvas.fill_rect_in_clip(disc, log_colour(app, FIRST_PAIR_COLOUR + 2 * pair), {r, r, r, r}, clip);
+    canvas.fill_rect_in_clip(disc, log_colour(app, ThemeSlot::BadgeFirst + 2 * pair), {r, r, r, r}, clip);
     const std::string letter = avatar_letter(commit.author);
     if (letter.empty()) return;
     const float size = AVATAR_LETTER_SCALE * log_small_size(app);
     const float width = canvas.fonts.text_width(render::SLOT_INTERFACE, letter, size);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, letter, size, cx - width / 2,
-                     capital_baseline(app, cy, size), log_colour(app, FIRST_PAIR_COLOUR + 2 * pair + 1), clip);
+                     capital_baseline(app, cy, size), log_colour(app, ThemeSlot::BadgeFirst + 2 * pair + 1),
+                     clip);
 }
 
 } // namespace zand::app

@@ -8,6 +8,7 @@
 #include "zand-render/color.h"
 #include "zand-render/geometry.h"
 #include "zand-render/theme.h"
+#include "zand-app/kit/theme_slot.h"
 
 #include <cmath>
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace zand::app {
 class App;
 
 // Theme colour `n` of the window's theme.
-render::Color log_colour(const App& app, size_t n);
+render::Color log_colour(const App& app, ThemeSlot n);
 // `c` with its alpha multiplied by `a`.
 render::Color at_alpha(render::Color c, float a);
 // `c` over `below` by `c`'s alpha, opaque.

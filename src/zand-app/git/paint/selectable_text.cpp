@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/paint/details_parts.h"
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/font_set.h"
 
@@ -15,7 +16,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-constexpr size_t COLOUR_SECONDARY = 13, COLOUR_DIM = 14, COLOUR_CHIP = 23, COLOUR_TEXT_SELECTION = 32;
 constexpr float SELECTION_RADIUS = 2;
 constexpr float CHIP_HEIGHT = 18, CHIP_RADIUS = 4, CHIP_PADDING = 6;
 constexpr float KEY_TO_LABEL = 5, BETWEEN_HINTS = 14;
@@ -55,7 +55,7 @@ float draw_selectable_text(App& app, render::Canvas& canvas, std::vector<Details
             if (from < to)
                 canvas.fill_rect_in_clip(
                     {x_of(from), box.y + 1, x_of(to) - x_of(from), box.height - 2},
-                    log_colour(app, COLOUR_TEXT_SELECTION),
+                    log_colour(app, ThemeSlot::TextSelection),
                     {SELECTION_RADIUS, SELECTION_RADIUS, SELECTION_RADIUS, SELECTION_RADIUS}, clip);
         }
     }
@@ -88,14 +88,14 @@ void draw_key_hints(App& app, render::Canvas& canvas, const render::Rect& rect,
     float x = rect.x;
     for (const KeyHint& hint : hints.first(shown)) {
         const float kw = key_width(hint);
-        canvas.fill_rect_in_clip({x, chip_y, kw, CHIP_HEIGHT}, log_colour(app, COLOUR_CHIP),
+        canvas.fill_rect_in_clip({x, chip_y, kw, CHIP_HEIGHT}, log_colour(app, ThemeSlot::PressedFill),
                                  {CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS, CHIP_RADIUS}, clip);
         canvas.draw_text(UI_FONT, false, false, hint.key, size, x + CHIP_PADDING,
                          capital_baseline(app, chip_y + CHIP_HEIGHT / 2, size),
-                         log_colour(app, COLOUR_SECONDARY), clip);
+                         log_colour(app, ThemeSlot::TextSecondary), clip);
         const float label_end =
             canvas.draw_text(UI_FONT, false, false, hint.label, size, x + kw + KEY_TO_LABEL,
-                             ui_line_baseline(app, middle, size), log_colour(app, COLOUR_DIM), clip);
+                             ui_line_baseline(app, middle, size), log_colour(app, ThemeSlot::TextDim), clip);
         x = label_end + BETWEEN_HINTS;
     }
 }

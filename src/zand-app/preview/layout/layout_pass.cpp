@@ -1,5 +1,6 @@
 #include "zand-app/preview/layout/layout_pass.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/layout/block_layout.h"
 #include "zand-app/preview/layout/code_layout.h"
 #include "zand-app/preview/layout/links.h"
@@ -16,10 +17,6 @@
 namespace zand::app {
 
 namespace {
-
-constexpr size_t TEXT_COLOR_SLOT = 12;
-constexpr size_t MUTED_COLOR_SLOT = 13;
-constexpr size_t LINK_COLOR_SLOT = 16;
 
 // Alphas of the text colour: border, inline-code background, code-block
 // background, table stripes.
@@ -290,7 +287,7 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
     const render::Theme& theme = *inputs.theme;
     const bool dark = theme.dark != 0;
     const TintAlphas tints = dark ? DARK_TINTS : LIGHT_TINTS;
-    const Color text_color = theme.colors[TEXT_COLOR_SLOT];
+    const Color text_color = theme.color(ThemeSlot::Text);
     MarkdownLayoutContext context;
     if (inputs.path) {
         std::filesystem::path folder = inputs.path->parent_path();
@@ -303,8 +300,8 @@ LayoutPassResult layout_markdown_preview(PreviewLayout& layout, const LayoutPass
     context.images = inputs.images;
     context.text_color = text_color;
     context.code_text = text_color;
-    context.muted = theme.colors[MUTED_COLOR_SLOT];
-    context.link = theme.colors[LINK_COLOR_SLOT];
+    context.muted = theme.color(ThemeSlot::TextSecondary);
+    context.link = theme.color(ThemeSlot::Accent);
     context.border = with_alpha(text_color, tints.border);
     context.inline_code_background = with_alpha(text_color, tints.inline_code);
     context.code_block_background = with_alpha(text_color, tints.code_block);

@@ -1,6 +1,7 @@
 #include "zand-app/preview/paint/blocks.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/kit/themes.h"
 #include "zand-platform/invariant.h"
@@ -17,9 +18,6 @@ namespace zand::app {
 
 namespace {
 
-constexpr size_t THEME_SELECTION = 32;
-constexpr size_t THEME_MATCH_CURRENT = 38;
-constexpr size_t THEME_TEXT_ON_ACCENT = 15;
 constexpr float COPY_BUTTON = 28, COPY_BUTTON_INSET = 6, COPY_BUTTON_RADIUS = 6;
 constexpr float TASK_RADIUS = 3, TASK_HIT_MARGIN = 3;
 // Sorting the few pieces of a typical band by insertion beats the general
@@ -169,11 +167,11 @@ void BlockPainter::paint_run(const PreviewPiece& piece, const TextRunPiece& run,
         for (const editor::FindMatch& match : editor::matches_in_range(lights.matches, start, end)) {
             const bool current = lights.current && *lights.current == match;
             paint_run_selection(m_canvas, run, start, end, match.start, match.end, at.left, at.top, at.clip,
-                                m_theme.colors[current ? THEME_MATCH_CURRENT : THEME_MATCH_HIGHLIGHT]);
+                                m_theme.color(current ? ThemeSlot::MatchCurrent : ThemeSlot::MatchHighlight));
         }
         if (lights.selection)
             paint_run_selection(m_canvas, run, start, end, lights.selection->first, lights.selection->second,
-                                at.left, at.top, at.clip, m_theme.colors[THEME_SELECTION]);
+                                at.left, at.top, at.clip, m_theme.color(ThemeSlot::TextSelection));
         if (piece.tag == PieceTag::SourceText && lights.source) paint_source_highlights(piece, run, at);
     }
     if (!run.text || run.text->empty()) return;
@@ -220,15 +218,16 @@ void BlockPainter::paint_source_highlights(const PreviewPiece& piece, const Text
                 const uint64_t a = run_char(text.char_to_byte(std::min(match.start, chars)));
                 const uint64_t b = run_char(text.char_to_byte(std::min(match.end, chars)));
                 const bool current = source.current && *source.current == match;
-                paint_run_selection(m_canvas, run, 0, count, a, b, at.left, at.top, at.clip,
-                                    m_theme.colors[current ? THEME_MATCH_CURRENT : THEME_MATCH_HIGHLIGHT]);
+                paint_run_selection(
+                    m_canvas, run, 0, count, a, b, at.left, at.top, at.clip,
+                    m_theme.color(current ? ThemeSlot::MatchCurrent : ThemeSlot::MatchHighlight));
             }
         }
     }
     if (source.selection)
         paint_run_selection(m_canvas, run, 0, count, run_char(source.selection->first),
                             run_char(source.selection->second), at.left, at.top, at.clip,
-                            m_theme.colors[THEME_SELECTION]);
+                            m_theme.color(ThemeSlot::TextSelection));
 }
 
 void BlockPainter::paint_image(const ImagePiece& image, const BlockPlace& at) {
@@ -251,21 +250,21 @@ void BlockPainter::paint_image(const ImagePiece& image, const BlockPlace& at) {
 void BlockPainter::paint_task_box(const TaskBoxPiece& box, const BlockPlace& at) {
     const render::Rect r{at.left + box.x, at.top + box.y, box.width, box.height};
     if (box.checked) {
-        m_canvas.fill_rect_in_clip(r, m_theme.colors[THEME_ACCENT], corners(TASK_RADIUS), at.clip);
+        m_canvas.fill_rect_in_clip(r, m_theme.color(ThemeSlot::Accent), corners(TASK_RADIUS), at.clip);
         const render::Shape tick[2] = {
             render::line_shape(r.x + 0.26f * r.width, r.y + 0.52f * r.height, r.x + 0.43f * r.width,
                                r.y + 0.69f * r.height),
             render::line_shape(r.x + 0.43f * r.width, r.y + 0.69f * r.height, r.x + 0.75f * r.width,
                                r.y + 0.33f * r.height),
         };
-        m_canvas.stroke_shapes(tick, m_theme.colors[THEME_TEXT_ON_ACCENT], at.clip, 1.5f);
+        m_canvas.stroke_shapes(tick, m_theme.color(ThemeSlot::TextOnAccent), at.clip, 1.5f);
     } else {
         // An outlined empty box: the frame colour, then the pane inside it.
-        m_canvas.fill_rect_in_clip(r, with_alpha(m_theme.colors[THEME_TEXT_SECONDARY], 0.6f),
+        m_canvas.fill_rect_in_clip(r, with_alpha(m_theme.color(ThemeSlot::TextSecondary), 0.6f),
                                    corners(TASK_RADIUS), at.clip);
         m_canvas.fill_rect_in_clip(
             {r.x + 1, r.y + 1, std::max(0.0f, r.width - 2), std::max(0.0f, r.height - 2)},
-            m_theme.colors[THEME_EDITOR_BACKGROUND], corners(2), at.clip);
+            m_theme.color(ThemeSlot::EditorBackground), corners(2), at.clip);
     }
     const render::Rect hit = intersect({r.x - TASK_HIT_MARGIN, r.y - TASK_HIT_MARGIN,
                                         std::max(0.0f, r.width + 2 * TASK_HIT_MARGIN),
@@ -284,10 +283,10 @@ void BlockPainter::paint_code_block(const CodeBlockPiece& code, const BlockPlace
 
     const render::Rect b{c.x + c.width - COPY_BUTTON - COPY_BUTTON_INSET, c.y + COPY_BUTTON_INSET,
                          COPY_BUTTON, COPY_BUTTON};
-    m_canvas.fill_rect_in_clip(b, m_theme.colors[THEME_EDITOR_BACKGROUND], corners(COPY_BUTTON_RADIUS),
+    m_canvas.fill_rect_in_clip(b, m_theme.color(ThemeSlot::EditorBackground), corners(COPY_BUTTON_RADIUS),
                                at.clip);
-    m_canvas.fill_rect_in_clip(b, with_alpha(m_theme.colors[THEME_TEXT], 0.08f), corners(COPY_BUTTON_RADIUS),
-                               at.clip);
+    m_canvas.fill_rect_in_clip(b, with_alpha(m_theme.color(ThemeSlot::Text), 0.08f),
+                               corners(COPY_BUTTON_RADIUS), at.clip);
 
     // Two sheets: the front one whole, of the back one only what shows
     // above and left of it.
@@ -307,7 +306,7 @@ void BlockPainter::paint_code_block(const CodeBlockPiece& code, const BlockPlace
         render::arc_shape(ix - 2, iy - 2, R, -pi, -pi / 2),
         render::line_shape(ix - 2, iy - SHIFT, ix, iy - SHIFT),
     };
-    m_canvas.stroke_shapes(icon, m_theme.colors[THEME_TEXT_SECONDARY], at.clip, 1.25f);
+    m_canvas.stroke_shapes(icon, m_theme.color(ThemeSlot::TextSecondary), at.clip, 1.25f);
 
     // The button's region is not clipped: it is only shown under the
     // pointer, which is inside the block's band.

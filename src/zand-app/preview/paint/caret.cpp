@@ -1,6 +1,7 @@
 #include "zand-app/preview/paint/caret.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/canvas.h"
@@ -16,10 +17,6 @@ using render::Rect;
 
 namespace {
 
-constexpr size_t COLOR_PANE = 2;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_ACCENT = 16;
-constexpr size_t COLOR_CARET = 34;
 constexpr float MARKER_ALPHA = 0.7f;
 // A caret with no text to measure is as tall as a line of body text.
 constexpr float UNMAPPED_CARET_FACTOR = 0.85f * 1.4f;
@@ -53,8 +50,8 @@ void paint_source_marker(App& app, render::Canvas& canvas, const PreviewCaretFra
     if (!box.found) return;
     const Rect bar{frame.column_left - 0.5f * frame.margin - 1, frame.pane.y - frame.scroll + box.top, 2,
                    box.height};
-    canvas.fill_rect_in_clip(bar, with_alpha(frame.theme->colors[COLOR_ACCENT], MARKER_ALPHA), {1, 1, 1, 1},
-                             frame.pane);
+    canvas.fill_rect_in_clip(bar, with_alpha(frame.theme->color(ThemeSlot::Accent), MARKER_ALPHA),
+                             {1, 1, 1, 1}, frame.pane);
 }
 
 } // namespace
@@ -103,7 +100,7 @@ void paint_preview_caret(App& app, render::Canvas& canvas, const PreviewCaretFra
     if (!frame.layout || !frame.theme) return;
     if (frame.split) paint_source_marker(app, canvas, frame);
     if (!frame.caret) return;
-    const auto& colors = frame.theme->colors;
+    const render::Theme& colors = *frame.theme;
     PreviewCaretPlace place = preview_caret_place(frame, *frame.caret);
     const std::string& preedit = app.input_state.preedit_editor;
     if (!preedit.empty()) {
@@ -115,17 +112,18 @@ void paint_preview_caret(App& app, render::Canvas& canvas, const PreviewCaretFra
                     canvas.fonts.glyph_advance(place.family, place.weight != 0, step.cp, place.size).advance;
                 at += step.len;
             }
-            canvas.fill_rect_in_clip({place.x, place.y, width, place.height}, colors[COLOR_PANE], {},
-                                     frame.pane);
+            canvas.fill_rect_in_clip({place.x, place.y, width, place.height},
+                                     colors.color(ThemeSlot::EditorBackground), {}, frame.pane);
             const float baseline = place.y + BASELINE_FACTOR * place.size;
             canvas.draw_text(place.family, place.weight != 0, place.italic != 0, preedit, place.size, place.x,
-                             baseline, colors[COLOR_TEXT], frame.pane);
-            canvas.fill_rect_in_clip({place.x, baseline + 3, width, 1}, colors[COLOR_ACCENT], {}, frame.pane);
+                             baseline, colors.color(ThemeSlot::Text), frame.pane);
+            canvas.fill_rect_in_clip({place.x, baseline + 3, width, 1}, colors.color(ThemeSlot::Accent), {},
+                                     frame.pane);
             place.x += width;
         }
     } else if (app.caret_visible) {
         const Rect bar{std::round(place.x) - 1, place.y + 1, 2, place.height - 2};
-        canvas.fill_rect_in_clip(bar, colors[COLOR_CARET], {1, 1, 1, 1}, frame.pane);
+        canvas.fill_rect_in_clip(bar, colors.color(ThemeSlot::Cursor), {1, 1, 1, 1}, frame.pane);
     }
     app.frame.ime_area = ImeArea{place.x, place.y, 2, place.height};
 }

@@ -5,6 +5,7 @@
 #include "zand-app/preview/paint/cell_popup.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 
@@ -17,12 +18,6 @@ namespace zand::app {
 using render::Rect;
 
 namespace {
-
-constexpr size_t COLOR_SURFACE = 3;
-constexpr size_t COLOR_BORDER = 8;
-constexpr size_t COLOR_SHADOW = 9;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_THUMB = 41;
 
 constexpr uint8_t UI_FONT = 1;
 constexpr float INSET = 4;    // from the area's edges and the cell
@@ -176,10 +171,10 @@ size_t draw_cell_popup(App& app, render::Canvas& canvas, const CellPopupPlacemen
     const render::Theme& theme = *app.theme;
     ClipScope clip(canvas, area);
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(popup, canvas.scale, RADIUS);
-    canvas.draw_shadow(popup, theme.colors[COLOR_SHADOW], hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
-    canvas.fill_rect_in_clip(popup, theme.colors[COLOR_BORDER], {RADIUS, RADIUS, RADIUS, RADIUS}, area);
+    canvas.draw_shadow(popup, theme.color(ThemeSlot::BoxShadow), hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
+    canvas.fill_rect_in_clip(popup, theme.color(ThemeSlot::BoxRing), {RADIUS, RADIUS, RADIUS, RADIUS}, area);
     const float inner = RADIUS - 1;
-    canvas.fill_rect_in_clip({x + 1, y + 1, w - 2, height - 2}, theme.colors[COLOR_SURFACE],
+    canvas.fill_rect_in_clip({x + 1, y + 1, w - 2, height - 2}, theme.color(ThemeSlot::PopupBackground),
                              {inner, inner, inner, inner}, area);
 
     const Rect text_clip{x + 1, y + 8, w - 2, height - 16};
@@ -192,8 +187,8 @@ size_t draw_cell_popup(App& app, render::Canvas& canvas, const CellPopupPlacemen
         if (line_top > y + height) break;
         if (line_top + line_height < y) continue;
         const float baseline = ui_text_baseline(app, float(line_top) + 0.5f * line_height, u);
-        canvas.draw_text(UI_FONT, false, false, lines[i], u, x + PADDING, baseline, theme.colors[COLOR_TEXT],
-                         text_clip);
+        canvas.draw_text(UI_FONT, false, false, lines[i], u, x + PADDING, baseline,
+                         theme.color(ThemeSlot::Text), text_clip);
     }
 
     if (largest > 0) {
@@ -201,7 +196,7 @@ size_t draw_cell_popup(App& app, render::Canvas& canvas, const CellPopupPlacemen
         const double thumb = std::max((height - 2 * PADDING) * track / text_height, double(THUMB_MIN));
         const double thumb_top = y + 6 + scroll * (track - thumb) / largest;
         canvas.fill_rect_in_clip({x + std::max(w - 6, 0.0f), float(thumb_top), THUMB_WIDTH, float(thumb)},
-                                 theme.colors[COLOR_THUMB], {1.5f, 1.5f, 1.5f, 1.5f}, popup);
+                                 theme.color(ThemeSlot::ScrollbarThumb), {1.5f, 1.5f, 1.5f, 1.5f}, popup);
     }
     return lines.size();
 }

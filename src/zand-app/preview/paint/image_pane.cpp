@@ -5,6 +5,7 @@
 #include "zand-app/preview/paint/image_pane.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_jobs.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-platform/background_pool.h"
@@ -20,9 +21,6 @@ namespace zand::app {
 using render::Rect;
 
 namespace {
-
-constexpr size_t COLOR_CHECKER_LIGHT = 21;
-constexpr size_t COLOR_CHECKER_BASE = 23;
 
 uint32_t device_side(double logical, float scale) {
     const double d = std::round(logical * double(scale));
@@ -49,8 +47,8 @@ render::Color checker_mix(const render::Color& light, const render::Color& base)
 
 void draw_checkerboard(render::Canvas& canvas, const render::Theme& theme, const Rect& image,
                        const Rect& pane, uint32_t device_width, uint32_t device_height) {
-    const render::Color light = theme.colors[COLOR_CHECKER_LIGHT];
-    const render::Color base = theme.colors[COLOR_CHECKER_BASE];
+    const render::Color light = theme.color(ThemeSlot::HoverFill);
+    const render::Color base = theme.color(ThemeSlot::PressedFill);
     const render::Color mixed = checker_mix(light, base);
     const int64_t square = std::max<int64_t>(int64_t(std::round(IMAGE_PANE_CHECKER * canvas.scale)), 1);
     const int32_t x0 = render::round_saturate(image.x * canvas.scale);

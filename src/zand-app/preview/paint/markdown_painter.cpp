@@ -3,6 +3,7 @@
 #include "zand-app/preview/paint/markdown_painter.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-app/preview/markdown_image_loads.h"
 #include "zand-app/preview/paint/blocks.h"
@@ -25,9 +26,6 @@ using render::Rect;
 
 namespace {
 
-constexpr size_t COLOR_PANE = 2;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_THUMB = 41;
 constexpr float WIDE_PANE = 600;
 constexpr float WIDE_MARGIN = 32;
 constexpr float NARROW_MARGIN = 20;
@@ -127,7 +125,7 @@ void draw_scrollbar(render::Canvas& canvas, const Rect& pane, float scroll, floa
     const float thumb = std::max(THUMB_MIN, pane.height * pane.height / scroll_height);
     const Rect rect{pane.x + pane.width - 7, pane.y + (pane.height - thumb) * scroll / greatest + 2, 4,
                     thumb - 4};
-    canvas.fill_rect_in_clip(rect, theme.colors[COLOR_THUMB], {2, 2, 2, 2}, pane);
+    canvas.fill_rect_in_clip(rect, theme.color(ThemeSlot::ScrollbarThumb), {2, 2, 2, 2}, pane);
 }
 
 // What the relayout of this frame leaves for the animation set up.
@@ -194,7 +192,7 @@ std::optional<BlockReveal> App::block_reveal() const {
 void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) {
     const render::Theme& theme = *app.theme;
     MarkdownPreviewState& md = app.previews->markdown_preview;
-    canvas.fill_rect_in_clip(pane, theme.colors[COLOR_PANE], {}, canvas.clip);
+    canvas.fill_rect_in_clip(pane, theme.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     md.viewport = pane;
     md.regions.clear();
     md.code_blocks.clear();
@@ -202,8 +200,8 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
     if (!md.document) return;
 
     const PreviewGeometry g = preview_geometry(pane, app.fonts.editor_font_size);
-    const PreviewLayoutKey key{theme.colors[COLOR_TEXT], theme.colors[COLOR_PANE], md.image_generation,
-                               g.column_width, g.font_size};
+    const PreviewLayoutKey key{theme.color(ThemeSlot::Text), theme.color(ThemeSlot::EditorBackground),
+                               md.image_generation, g.column_width, g.font_size};
     std::optional<std::pair<float, float>> pointer;
     if (app.frame.pointer_inside && app.frame.hover_target.kind == PointerTargetKind::None)
         pointer = std::pair(app.frame.pointer_x, app.frame.pointer_y);
@@ -318,7 +316,7 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
 
     if (relayout.captured) {
         std::optional<RelayoutAnimation> plan = plan_relayout_animation(
-            *relayout.captured, relayout.old_reveal, layout, scroll, theme.colors[COLOR_TEXT]);
+            *relayout.captured, relayout.old_reveal, layout, scroll, theme.color(ThemeSlot::Text));
         if (plan) plan->animation = start_animation(app, RELAYOUT_ANIMATION_DURATION);
         if (plan && plan->animation.running())
             md.relayout_animation = std::move(plan);

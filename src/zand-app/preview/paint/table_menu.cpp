@@ -1,5 +1,6 @@
 #include "zand-app/preview/paint/table_menu.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/canvas.h"
@@ -26,7 +27,6 @@ constexpr float SHADOW_SOFTNESS = 8, SHADOW_DROP = 2;
 // The gap between the toolbar's bottom and the table, and the least gap
 // between the pane's top and the toolbar.
 constexpr float TABLE_GAP = 6, PANE_GAP = 2;
-constexpr size_t THEME_DIVIDER = 7;
 constexpr size_t BUTTON_COUNT = 8;
 
 struct MenuButton {
@@ -111,29 +111,29 @@ void paint_table_menu(render::Canvas& canvas, const render::Rect& pane, const Ta
     const render::Rect bar{request.x, std::max(request.y - TABLE_MENU_HEIGHT - TABLE_GAP, pane.y + PANE_GAP),
                            total, TABLE_MENU_HEIGHT};
 
-    canvas.draw_shadow(bar, theme.colors[THEME_SHADOW], std::nullopt, TOOLBAR_RADIUS, SHADOW_SOFTNESS,
+    canvas.draw_shadow(bar, theme.color(ThemeSlot::BoxShadow), std::nullopt, TOOLBAR_RADIUS, SHADOW_SOFTNESS,
                        SHADOW_DROP);
     const render::CornerRadii bar_corners{TOOLBAR_RADIUS, TOOLBAR_RADIUS, TOOLBAR_RADIUS, TOOLBAR_RADIUS};
-    canvas.fill_rect_in_clip(bar, theme.colors[THEME_POPUP_BACKGROUND], bar_corners, pane);
+    canvas.fill_rect_in_clip(bar, theme.color(ThemeSlot::PopupBackground), bar_corners, pane);
 
     const render::CornerRadii button_corners{BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS, BUTTON_RADIUS};
     float x = bar.x + PADDING;
     const float top = bar.y + PADDING;
     for (size_t i = 0; i < BUTTON_COUNT; ++i) {
         if (separator_before(i)) {
-            canvas.fill_rect_in_clip({x + 4, bar.y + 7, 1, 12}, theme.colors[THEME_DIVIDER], {}, pane);
+            canvas.fill_rect_in_clip({x + 4, bar.y + 7, 1, 12}, theme.color(ThemeSlot::Divider), {}, pane);
             x += SEPARATOR_STEP;
         }
         const MenuButton& button = BUTTONS[i];
         const render::Rect box{x, top, widths[i], BUTTON_HEIGHT};
         // The current alignment shows as chosen even under the pointer.
         const bool active = button.alignment != 0 && button.alignment == request.alignment;
-        render::Color ink = theme.colors[THEME_TEXT_SECONDARY];
+        render::Color ink = theme.color(ThemeSlot::TextSecondary);
         if (active) {
-            canvas.fill_rect_in_clip(box, tint(theme.colors[THEME_ACCENT], 0.18f), button_corners, pane);
-            ink = theme.colors[THEME_ACCENT];
+            canvas.fill_rect_in_clip(box, tint(theme.color(ThemeSlot::Accent), 0.18f), button_corners, pane);
+            ink = theme.color(ThemeSlot::Accent);
         } else if (pointer && contains(box, *pointer)) {
-            canvas.fill_rect_in_clip(box, tint(theme.colors[THEME_TEXT], 0.08f), button_corners, pane);
+            canvas.fill_rect_in_clip(box, tint(theme.color(ThemeSlot::Text), 0.08f), button_corners, pane);
         }
         if (button.alignment != 0)
             draw_alignment_icon(canvas, button.alignment, x + widths[i] / 2, bar.y, ink, pane);

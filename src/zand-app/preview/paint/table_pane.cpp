@@ -6,6 +6,7 @@
 #include "zand-app/preview/paint/table_pane.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/cell_popup.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-i18n/cached_message.h"
@@ -24,17 +25,6 @@ namespace zand::app {
 using render::Rect;
 
 namespace {
-
-constexpr size_t COLOR_HEADER = 1;
-constexpr size_t COLOR_PANE = 2;
-constexpr size_t COLOR_SEPARATOR = 7;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_HEADER_TEXT = 13;
-constexpr size_t COLOR_NOTE = 14;
-constexpr size_t COLOR_ACTIVE_OUTLINE = 16;
-constexpr size_t COLOR_HEADER_SELECTED = 22;
-constexpr size_t COLOR_GRID = 27;
-constexpr size_t COLOR_SELECTION = 32;
 
 constexpr uint8_t UI_FONT = 1;
 constexpr float GUTTER_MIN_WIDTH = 40;
@@ -206,7 +196,7 @@ void paint_cells(TablePaint& p, const std::vector<preview::CellRange>& merges) {
             draw_table_cell(p.app, p.canvas, p.grid.rect_of({r, c, r, c}), text, area);
         }
         p.canvas.fill_rect_in_clip({area.x, top + p.grid.row_height - 1, area.width, 1},
-                                   p.theme.colors[COLOR_GRID], {}, area);
+                                   p.theme.color(ThemeSlot::Separator), {}, area);
     }
     const double grid_bottom =
         std::min(double(p.rows) * p.grid.row_height - p.grid.scroll_y, double(area.height));
@@ -214,12 +204,12 @@ void paint_cells(TablePaint& p, const std::vector<preview::CellRange>& merges) {
         const Rect col = p.grid.rect_of({0, c, 0, c});
         p.canvas.fill_rect_in_clip(
             {col.x + col.width - 1, p.layout.pane.y, 1, float(grid_bottom) + p.grid.row_height},
-            p.theme.colors[COLOR_GRID], {}, p.layout.pane);
+            p.theme.color(ThemeSlot::Separator), {}, p.layout.pane);
     }
 }
 
 void paint_active_outline(TablePaint& p, const Rect& a) {
-    const render::Color color = p.theme.colors[COLOR_ACTIVE_OUTLINE];
+    const render::Color color = p.theme.color(ThemeSlot::Accent);
     const Rect clip = p.layout.body;
     p.canvas.fill_rect_in_clip({a.x - 1, a.y - 1, a.width + 1, 2}, color, {}, clip);
     p.canvas.fill_rect_in_clip({a.x - 1, a.y + a.height - 1, a.width + 1, 2}, color, {}, clip);
@@ -230,14 +220,14 @@ void paint_active_outline(TablePaint& p, const Rect& a) {
 void paint_headers(TablePaint& p, const std::optional<preview::CellRange>& selection, float grid_height) {
     const Rect header = p.layout.top_band, gutter = p.layout.left_band;
     const Rect corner{p.layout.pane.x, p.layout.pane.y, gutter.width, header.height};
-    p.canvas.fill_rect_in_clip(header, p.theme.colors[COLOR_HEADER], {}, p.canvas.clip);
+    p.canvas.fill_rect_in_clip(header, p.theme.color(ThemeSlot::PanelBackground), {}, p.canvas.clip);
     for (uint64_t c = p.first_col; c < p.end_col; ++c) {
         Rect cell = p.grid.rect_of({0, c, 0, c});
         cell.y = header.y;
         const bool selected = selection && c >= selection->first_col && c <= selection->last_col;
         draw_table_header_cell(p.app, p.canvas, cell, header, table_column_label(c), selected, true);
     }
-    p.canvas.fill_rect_in_clip(gutter, p.theme.colors[COLOR_HEADER], {}, p.canvas.clip);
+    p.canvas.fill_rect_in_clip(gutter, p.theme.color(ThemeSlot::PanelBackground), {}, p.canvas.clip);
     for (uint64_t r = p.first_row; r < p.end_row; ++r) {
         Rect cell = p.grid.rect_of({r, 0, r, 0});
         cell.x = gutter.x;
@@ -245,8 +235,8 @@ void paint_headers(TablePaint& p, const std::optional<preview::CellRange>& selec
         const bool selected = selection && r >= selection->first_row && r <= selection->last_row;
         draw_table_header_cell(p.app, p.canvas, cell, gutter, std::to_string(r + 1), selected, false);
     }
-    p.canvas.fill_rect_in_clip(corner, p.theme.colors[COLOR_HEADER], {}, p.canvas.clip);
-    const render::Color line = p.theme.colors[COLOR_SEPARATOR];
+    p.canvas.fill_rect_in_clip(corner, p.theme.color(ThemeSlot::PanelBackground), {}, p.canvas.clip);
+    const render::Color line = p.theme.color(ThemeSlot::Divider);
     p.canvas.fill_rect_in_clip({p.layout.pane.x, p.layout.body.y - 1, p.layout.pane.width, 1}, line, {},
                                p.canvas.clip);
     p.canvas.fill_rect_in_clip({p.layout.body.x - 1, p.layout.pane.y, 1, grid_height}, line, {},
@@ -258,16 +248,16 @@ void paint_tab_bar(TablePaint& p, const std::vector<preview::TableSheet>& sheets
     const float top = pane.y + pane.height - TABLE_TAB_BAR_HEIGHT;
     const Rect bar{pane.x, top, pane.width, TABLE_TAB_BAR_HEIGHT};
     const float s = small_size(p.app);
-    p.canvas.fill_rect_in_clip(bar, p.theme.colors[COLOR_HEADER], {}, p.canvas.clip);
-    p.canvas.fill_rect_in_clip({pane.x, top, pane.width, 1}, p.theme.colors[COLOR_SEPARATOR], {},
+    p.canvas.fill_rect_in_clip(bar, p.theme.color(ThemeSlot::PanelBackground), {}, p.canvas.clip);
+    p.canvas.fill_rect_in_clip({pane.x, top, pane.width, 1}, p.theme.color(ThemeSlot::Divider), {},
                                p.canvas.clip);
     float right = pane.x + pane.width - 12;
     const float bar_baseline = ui_text_baseline(p.app, top + TABLE_TAB_BAR_HEIGHT / 2, s);
     if (p.sheet.truncated()) {
         std::string_view note = ZAND_CACHED_MESSAGE("preview-table-truncated");
         const float start = right - p.canvas.fonts.text_width(UI_FONT, note, s);
-        p.canvas.draw_text(UI_FONT, false, false, note, s, start, bar_baseline, p.theme.colors[COLOR_NOTE],
-                           bar);
+        p.canvas.draw_text(UI_FONT, false, false, note, s, start, bar_baseline,
+                           p.theme.color(ThemeSlot::TextDim), bar);
         right = start - 16;
     }
     const Rect clip{pane.x, top, std::max(right - pane.x, 0.0f), TABLE_TAB_BAR_HEIGHT};
@@ -281,10 +271,10 @@ void paint_tab_bar(TablePaint& p, const std::vector<preview::TableSheet>& sheets
         const Rect tab{x, tab_top, width, TAB_HEIGHT};
         const bool current = i == shown;
         if (current)
-            p.canvas.fill_rect_in_clip(tab, p.theme.colors[COLOR_HEADER_SELECTED],
+            p.canvas.fill_rect_in_clip(tab, p.theme.color(ThemeSlot::SelectionFocused),
                                        {TAB_RADIUS, TAB_RADIUS, TAB_RADIUS, TAB_RADIUS}, clip);
         p.canvas.draw_text(UI_FONT, false, false, shown_label.view(), s, x + TAB_PADDING, label_baseline,
-                           p.theme.colors[current ? COLOR_TEXT : COLOR_HEADER_TEXT], clip);
+                           p.theme.color(current ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
         p.layout.sheet_tabs.push_back(tab);
         x += width + TAB_GAP;
     }
@@ -326,7 +316,7 @@ void paint_sheet(App& app, render::Canvas& canvas, const editor::Document& doc,
     layout.row_count = rows;
     layout.column_count = columns;
 
-    canvas.fill_rect_in_clip(pane, theme.colors[COLOR_PANE], {}, canvas.clip);
+    canvas.fill_rect_in_clip(pane, theme.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     const bool tab_bar = sheets.size() > 1 || sheet.truncated();
     const float grid_height = std::max(pane.height - (tab_bar ? TABLE_TAB_BAR_HEIGHT : 0), 0.0f);
 
@@ -391,8 +381,8 @@ void paint_sheet(App& app, render::Canvas& canvas, const editor::Document& doc,
     }
     const bool selection_fill = has_cells && *selection != *active;
     if (selection_fill) {
-        canvas.fill_rect_in_clip(p.grid.rect_of(*selection), theme.colors[COLOR_SELECTION], {}, area);
-        canvas.fill_rect_in_clip(p.grid.rect_of(*active), theme.colors[COLOR_PANE], {}, area);
+        canvas.fill_rect_in_clip(p.grid.rect_of(*selection), theme.color(ThemeSlot::TextSelection), {}, area);
+        canvas.fill_rect_in_clip(p.grid.rect_of(*active), theme.color(ThemeSlot::EditorBackground), {}, area);
     }
 
     // The merged ranges the visible rows and columns touch.
@@ -407,8 +397,9 @@ void paint_sheet(App& app, render::Canvas& canvas, const editor::Document& doc,
     for (const preview::CellRange& m : merges) {
         Rect r = p.grid.rect_of(m);
         const bool selected = selection_fill && inside(m, *selection) && m != *active;
-        canvas.fill_rect_in_clip({r.x, r.y, r.width - 1, r.height - 1},
-                                 theme.colors[selected ? COLOR_SELECTION : COLOR_PANE], {}, area);
+        canvas.fill_rect_in_clip(
+            {r.x, r.y, r.width - 1, r.height - 1},
+            theme.color(selected ? ThemeSlot::TextSelection : ThemeSlot::EditorBackground), {}, area);
         std::string_view text = sheet.cell(m.first_row, m.first_col);
         if (!text.empty()) draw_table_cell(app, canvas, r, text, area);
     }
@@ -420,7 +411,7 @@ void paint_sheet(App& app, render::Canvas& canvas, const editor::Document& doc,
         const float width = fonts.text_width(UI_FONT, note, u);
         const float band = area.y + EMPTY_NOTE_DROP;
         canvas.draw_text(UI_FONT, false, false, note, u, std::round(area.x + (area.width - width) / 2),
-                         ui_text_baseline(app, band + row_height / 2, u), theme.colors[COLOR_NOTE],
+                         ui_text_baseline(app, band + row_height / 2, u), theme.color(ThemeSlot::TextDim),
                          canvas.clip);
     }
 
@@ -504,22 +495,23 @@ void draw_table_cell(App& app, render::Canvas& canvas, const Rect& cell, std::st
     if (!line.cut && table_cell_is_number(line.prefix))
         x = cell.x + cell.width - TABLE_CELL_PADDING - canvas.fonts.text_width(UI_FONT, fitted.view(), u);
     canvas.draw_text(UI_FONT, false, false, fitted.view(), u, x,
-                     ui_text_baseline(app, cell.y + cell.height / 2, u), app.theme->colors[COLOR_TEXT], clip);
+                     ui_text_baseline(app, cell.y + cell.height / 2, u), app.theme->color(ThemeSlot::Text),
+                     clip);
 }
 
 void draw_table_header_cell(App& app, render::Canvas& canvas, const Rect& cell, const Rect& clip,
                             std::string_view text, bool selected, bool centred) {
     const render::Theme& theme = *app.theme;
-    if (selected) canvas.fill_rect_in_clip(cell, theme.colors[COLOR_HEADER_SELECTED], {}, clip);
+    if (selected) canvas.fill_rect_in_clip(cell, theme.color(ThemeSlot::SelectionFocused), {}, clip);
     const float s = small_size(app);
     const float width = canvas.fonts.text_width(UI_FONT, text, s);
     const float x = centred ? std::round(cell.x + (cell.width - width) / 2)
                             : cell.x + cell.width - TABLE_CELL_PADDING - width;
     canvas.draw_text(UI_FONT, false, false, text, s, x, ui_text_baseline(app, cell.y + cell.height / 2, s),
-                     theme.colors[selected ? COLOR_TEXT : COLOR_HEADER_TEXT], clip);
+                     theme.color(selected ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
     if (centred)
         canvas.fill_rect_in_clip({cell.x + cell.width - 1, cell.y, 1, cell.height},
-                                 theme.colors[COLOR_SEPARATOR], {}, clip);
+                                 theme.color(ThemeSlot::Divider), {}, clip);
 }
 
 void paint_table_preview(App& app, render::Canvas& canvas, size_t tab, const Rect& pane) {

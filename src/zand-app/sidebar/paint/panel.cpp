@@ -12,6 +12,7 @@
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/pictograms.h"
 #include "zand-app/sidebar/paint/sidebar.h"
@@ -44,8 +45,6 @@ constexpr float RADIUS = 6;
 constexpr float STROKE = 1.25f;
 constexpr float CHEVRON_STROKE = 1.2f;
 constexpr uint8_t SEARCH_SCROLL_AREA = 3;
-// The replacement's tint: the colour of string tokens.
-constexpr size_t THEME_REPLACEMENT_TINT = THEME_TOKEN_FIRST + 3;
 constexpr float ERROR_TINT_ALPHA = 0.18f, REPLACEMENT_TINT_ALPHA = 0.2f;
 // Query, replace and filter rows: text inset, the filter label's inset and
 // the text field's end inside the filter box.
@@ -61,7 +60,7 @@ constexpr std::string_view ELLIPSIS = "\u2026";
 
 struct Theme {
     const render::Theme& t;
-    const Color& operator[](size_t role) const { return t.colors[role]; }
+    const Color& operator[](ThemeSlot role) const { return t.color(role); }
 };
 
 Color with_alpha(Color c, float a) {
@@ -256,10 +255,10 @@ void draw_tools(App& app, render::Canvas& canvas, const Theme& theme, const Sear
     for (const HitRect& tool : layout.tools) {
         const bool enabled = tool.id == uint8_t(SearchPanelControl::SearchAgain) || has_files;
         const bool hovered = enabled && control_hovered(app, SearchPanelControl(tool.id));
-        if (hovered) canvas.fill_rect_in_clip(tool.rect, theme[THEME_HOVER_FILL], corners(RADIUS), clip);
-        const Color& color = !enabled  ? theme[THEME_TEXT_DIM]
-                             : hovered ? theme[THEME_TEXT]
-                                       : theme[THEME_TEXT_SECONDARY];
+        if (hovered) canvas.fill_rect_in_clip(tool.rect, theme[ThemeSlot::HoverFill], corners(RADIUS), clip);
+        const Color& color = !enabled  ? theme[ThemeSlot::TextDim]
+                             : hovered ? theme[ThemeSlot::Text]
+                                       : theme[ThemeSlot::TextSecondary];
         const float cx = centre_x(tool.rect), cy = centre_y(tool.rect);
         switch (SearchPanelControl(tool.id)) {
         case SearchPanelControl::SearchAgain:
@@ -297,11 +296,12 @@ void draw_query_row(App& app, render::Canvas& canvas, const Theme& theme, const 
     const bool focused = app.focus == Focus::SearchQuery;
     {
         ClipScope scope(canvas, clip);
-        draw_field_frame(theme.t, canvas, layout.query_box, theme[THEME_PANEL_BACKGROUND], focused, error);
+        draw_field_frame(theme.t, canvas, layout.query_box, theme[ThemeSlot::PanelBackground], focused,
+                         error);
     }
     if (control_hovered(app, SearchPanelControl::ReplaceToggle))
-        canvas.fill_rect_in_clip(layout.replace_toggle, theme[THEME_HOVER_FILL], corners(RADIUS), clip);
-    draw_chevron(canvas, theme[THEME_TEXT_SECONDARY], clip, centre_x(layout.replace_toggle),
+        canvas.fill_rect_in_clip(layout.replace_toggle, theme[ThemeSlot::HoverFill], corners(RADIUS), clip);
+    draw_chevron(canvas, theme[ThemeSlot::TextSecondary], clip, centre_x(layout.replace_toggle),
                  centre_y(layout.replace_toggle), 3.25f, 1.625f, layout.replace_reveal);
 
     const float x = layout.query_box.x + FIELD_TEXT_INSET;
@@ -323,13 +323,13 @@ void draw_query_row(App& app, render::Canvas& canvas, const Theme& theme, const 
                         clip);
 
     if (panel.filters_shown)
-        canvas.fill_rect_in_clip(layout.filters, theme[THEME_PRESSED_FILL], corners(RADIUS), clip);
+        canvas.fill_rect_in_clip(layout.filters, theme[ThemeSlot::PressedFill], corners(RADIUS), clip);
     if (control_hovered(app, SearchPanelControl::Filters))
-        canvas.fill_rect_in_clip(layout.filters, theme[THEME_HOVER_FILL], corners(RADIUS), clip);
+        canvas.fill_rect_in_clip(layout.filters, theme[ThemeSlot::HoverFill], corners(RADIUS), clip);
     const bool filtering = panel.filters_shown || !app.search_fields.include.text.empty() ||
                            !app.search_fields.exclude.text.empty();
-    draw_funnel_pictogram(canvas, filtering ? theme[THEME_ACCENT] : theme[THEME_TEXT_SECONDARY], clip,
-                          centre_x(layout.filters), centre_y(layout.filters));
+    draw_funnel_pictogram(canvas, filtering ? theme[ThemeSlot::Accent] : theme[ThemeSlot::TextSecondary],
+                          clip, centre_x(layout.filters), centre_y(layout.filters));
 }
 
 void draw_replace_row(App& app, render::Canvas& canvas, const Theme& theme, const SearchPanelLayout& layout,
@@ -339,7 +339,7 @@ void draw_replace_row(App& app, render::Canvas& canvas, const Theme& theme, cons
     ClipScope scope(canvas, band);
     OpacityScope fade(canvas, total_clamp(layout.replace_reveal, 0, 1));
     const bool focused = app.focus == Focus::SearchReplace;
-    draw_field_frame(theme.t, canvas, layout.replace_box, theme[THEME_PANEL_BACKGROUND], focused, false);
+    draw_field_frame(theme.t, canvas, layout.replace_box, theme[ThemeSlot::PanelBackground], focused, false);
     const float x = layout.replace_box.x + FIELD_TEXT_INSET;
     draw_field(app, canvas,
                {x, layout.replace_box.y, std::max(layout.replace_all.x - FIELD_GAP - x, 0.0f),
@@ -348,9 +348,9 @@ void draw_replace_row(App& app, render::Canvas& canvas, const Theme& theme, cons
                focused, caret_taken);
     const bool enabled = app.search_panel.results->total > 0;
     if (enabled && control_hovered(app, SearchPanelControl::ReplaceAll))
-        canvas.fill_rect_in_clip(layout.replace_all, theme[THEME_HOVER_FILL], corners(RADIUS), band);
-    draw_replace_icon(canvas, true, enabled ? theme[THEME_TEXT_SECONDARY] : theme[THEME_TEXT_DIM], band,
-                      centre_x(layout.replace_all), centre_y(layout.replace_all));
+        canvas.fill_rect_in_clip(layout.replace_all, theme[ThemeSlot::HoverFill], corners(RADIUS), band);
+    draw_replace_icon(canvas, true, enabled ? theme[ThemeSlot::TextSecondary] : theme[ThemeSlot::TextDim],
+                      band, centre_x(layout.replace_all), centre_y(layout.replace_all));
 }
 
 void draw_filter_rows(App& app, render::Canvas& canvas, const Theme& theme, const SearchPanelLayout& layout,
@@ -378,11 +378,11 @@ void draw_filter_rows(App& app, render::Canvas& canvas, const Theme& theme, cons
     };
     for (const Row& row : rows) {
         const bool focused = app.focus == row.focus;
-        draw_field_frame(theme.t, canvas, row.box, theme[THEME_PANEL_BACKGROUND], focused,
+        draw_field_frame(theme.t, canvas, row.box, theme[ThemeSlot::PanelBackground], focused,
                          pattern_failed && !row.field.text.empty());
         const float label_end =
             draw(canvas, row.label, small, row.box.x + FILTER_LABEL_INSET,
-                 ui_text_baseline(app, centre_y(row.box), small), theme[THEME_TEXT_SECONDARY], band);
+                 ui_text_baseline(app, centre_y(row.box), small), theme[ThemeSlot::TextSecondary], band);
         const float x = label_end + FILTER_LABEL_INSET;
         draw_field(
             app, canvas,
@@ -400,15 +400,15 @@ void draw_summary(App& app, render::Canvas& canvas, const Theme& theme, const Se
     const Color* color = nullptr;
     if (results.error && !pending) {
         text = results.error->text;
-        color = &theme[THEME_ERROR];
+        color = &theme[ThemeSlot::Error];
     } else if (!app.search_fields.query.text.empty()) {
         const bool finished = !results.search && !pending;
         if (results.total > 0 || finished) {
             text = summary_text(app, finished);
-            color = &theme[THEME_TEXT_SECONDARY];
+            color = &theme[ThemeSlot::TextSecondary];
         } else {
             text = ZAND_CACHED_MESSAGE("workspace-search-searching");
-            color = &theme[THEME_TEXT_DIM];
+            color = &theme[ThemeSlot::TextDim];
         }
     }
     if (!color) return;
@@ -445,8 +445,8 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
                          hover.a == index;
     // 2.
     const Color* background =
-        selected  ? &theme[context.list_focused ? THEME_SELECTION_FOCUSED : THEME_SELECTION_UNFOCUSED]
-        : hovered ? &theme[THEME_HOVER_FILL]
+        selected  ? &theme[context.list_focused ? ThemeSlot::SelectionFocused : ThemeSlot::SelectionUnfocused]
+        : hovered ? &theme[ThemeSlot::HoverFill]
                   : nullptr;
     if (background)
         canvas.fill_rect_in_clip(
@@ -464,7 +464,7 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
             std::string_view number = decimal(match.line + 1, digits);
             const float end = right - ROW_RIGHT_PAD - g;
             draw(canvas, number, small, end - text_width(canvas, number, small), small_baseline,
-                 theme[THEME_TEXT_SECONDARY], clip);
+                 theme[ThemeSlot::TextSecondary], clip);
         }
         // Preview text.
         const std::string_view preview = match.preview;
@@ -486,7 +486,7 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
         float x = x0;
         if (hs > 0 && overflow > 0) {
             const float ellipsis =
-                draw(canvas, ELLIPSIS, ui, x0, ui_baseline, theme[THEME_TEXT_DIM], text_clip) - x0;
+                draw(canvas, ELLIPSIS, ui, x0, ui_baseline, theme[ThemeSlot::TextDim], text_clip) - x0;
             const float goal = overflow + ellipsis + 1;
             float dropped = 0;
             size_t cut = 0;
@@ -498,30 +498,31 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
             prefix = prefix.substr(cut);
             x = x0 + ellipsis + 1;
         }
-        x = draw(canvas, prefix, ui, x, ui_baseline, theme[THEME_TEXT_SECONDARY], text_clip);
+        x = draw(canvas, prefix, ui, x, ui_baseline, theme[ThemeSlot::TextSecondary], text_clip);
         const float mx = x;
-        const Color highlight =
-            replacement ? with_alpha(theme[THEME_ERROR], ERROR_TINT_ALPHA) : theme[THEME_MATCH_HIGHLIGHT];
+        const Color highlight = replacement ? with_alpha(theme[ThemeSlot::Error], ERROR_TINT_ALPHA)
+                                            : theme[ThemeSlot::MatchHighlight];
         canvas.fill_rect_in_clip({mx - 1, rect.y + HIGHLIGHT_INSET, W + 2, rect.height - 2 * HIGHLIGHT_INSET},
                                  highlight, corners(HIGHLIGHT_RADIUS), text_clip);
-        const float match_end = draw(canvas, matched, ui, mx, ui_baseline, theme[THEME_TEXT], text_clip);
+        const float match_end = draw(canvas, matched, ui, mx, ui_baseline, theme[ThemeSlot::Text], text_clip);
         x = mx + W;
         if (replacement) {
-            canvas.fill_rect_in_clip({mx, std::floor(cy), W, 1}, theme[THEME_TEXT_SECONDARY], {}, text_clip);
+            canvas.fill_rect_in_clip({mx, std::floor(cy), W, 1}, theme[ThemeSlot::TextSecondary], {},
+                                     text_clip);
             canvas.fill_rect_in_clip(
                 {x + 1, rect.y + HIGHLIGHT_INSET, rw + 2, rect.height - 2 * HIGHLIGHT_INSET},
-                with_alpha(theme[THEME_REPLACEMENT_TINT], REPLACEMENT_TINT_ALPHA), corners(HIGHLIGHT_RADIUS),
-                text_clip);
-            draw(canvas, *replacement, ui, x + 2, ui_baseline, theme[THEME_TEXT], text_clip);
+                with_alpha(theme[ThemeSlot::TokenFirst + 3], REPLACEMENT_TINT_ALPHA),
+                corners(HIGHLIGHT_RADIUS), text_clip);
+            draw(canvas, *replacement, ui, x + 2, ui_baseline, theme[ThemeSlot::Text], text_clip);
             x += 2 + rw + 1;
         }
         (void)match_end;
-        draw(canvas, suffix, ui, x, ui_baseline, theme[THEME_TEXT_SECONDARY], text_clip);
+        draw(canvas, suffix, ui, x, ui_baseline, theme[ThemeSlot::TextSecondary], text_clip);
     } else {
         // Chevron: down for an open group, turning while it folds.
         float turn = platform::path_set_contains(app.search_panel.collapsed, group.path) ? 0.0f : 1.0f;
         if (context.animated_file == row.file) turn = context.openness;
-        draw_chevron(canvas, theme[THEME_TEXT_DIM], clip, rect.x + CHEVRON_X, cy, 3, 1.5f, turn);
+        draw_chevron(canvas, theme[ThemeSlot::TextDim], clip, rect.x + CHEVRON_X, cy, 3, 1.5f, turn);
         const std::string_view label = group.label.empty() ? std::string_view(group.path) : group.label;
         const std::string_view name = last_component(label);
         const FileIcon icon = file_icon_for_name(name);
@@ -534,9 +535,9 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
         const float badge_x = right - ROW_RIGHT_PAD - badge_width;
         if (!background) {
             canvas.fill_rect_in_clip({badge_x, cy - BADGE_HEIGHT / 2, badge_width, BADGE_HEIGHT},
-                                     theme[THEME_HOVER_FILL], corners(BADGE_RADIUS), clip);
+                                     theme[ThemeSlot::HoverFill], corners(BADGE_RADIUS), clip);
             draw(canvas, count, small, badge_x + badge_width - g - count_width, small_baseline,
-                 theme[THEME_TEXT_SECONDARY], clip);
+                 theme[ThemeSlot::TextSecondary], clip);
         }
         // Name, then the folder or the not-UTF-8 note.
         const float name_x = rect.x + ROW_TEXT_X;
@@ -544,7 +545,7 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
         ElidedText shown_name =
             elide_text(canvas, name, ElideMode::End, ui, std::max(text_end - name_x, 0.0f));
         const float name_end =
-            draw(canvas, shown_name.view(), ui, name_x, ui_baseline, theme[THEME_TEXT], clip);
+            draw(canvas, shown_name.view(), ui, name_x, ui_baseline, theme[ThemeSlot::Text], clip);
         const std::string_view folder =
             group.lossy ? ZAND_CACHED_MESSAGE("workspace-search-not-utf8") : folder_part(label);
         const float folder_x = name_end + FOLDER_GAP;
@@ -552,14 +553,14 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
         if (!folder.empty() && room > FOLDER_MIN) {
             ElidedText shown = elide_text(canvas, folder, ElideMode::End, small, room);
             draw(canvas, shown.view(), small, folder_x, small_baseline,
-                 group.lossy ? theme[THEME_ERROR] : theme[THEME_TEXT_DIM], clip);
+                 group.lossy ? theme[ThemeSlot::Error] : theme[ThemeSlot::TextDim], clip);
         }
     }
 
     // 5. Buttons over an opaque fill that the text fades into.
     if (!background) return;
     const float V = context.replace_shown ? D - BUTTON_STEP : D;
-    const Color& base = theme[THEME_PANEL_BACKGROUND];
+    const Color& base = theme[ThemeSlot::PanelBackground];
     const Color& over = *background;
     auto mix = [&](float a, float b) { return a + (b - a) * over.a; };
     const Color opaque{mix(base.r, over.r), mix(base.g, over.g), mix(base.b, over.b), 1};
@@ -574,14 +575,14 @@ void draw_search_result_row(App& app, render::Canvas& canvas, const SearchRowCon
     if (context.replace_shown) {
         const Rect button{D - BUTTON_STEP, button_y, ROW_BUTTON, ROW_BUTTON};
         if (live && hover.kind == PointerTargetKind::SearchResultAction && hover.a == index && hover.b == 0)
-            canvas.fill_rect_in_clip(button, theme[THEME_HOVER_FILL], corners(RADIUS), clip);
-        draw_replace_icon(canvas, row.kind == SearchRowKind::File, theme[THEME_TEXT_SECONDARY], clip,
+            canvas.fill_rect_in_clip(button, theme[ThemeSlot::HoverFill], corners(RADIUS), clip);
+        draw_replace_icon(canvas, row.kind == SearchRowKind::File, theme[ThemeSlot::TextSecondary], clip,
                           centre_x(button), centre_y(button));
     }
     const Rect dismiss{D, button_y, ROW_BUTTON, ROW_BUTTON};
     if (live && hover.kind == PointerTargetKind::SearchResultAction && hover.a == index && hover.b == 1)
-        canvas.fill_rect_in_clip(dismiss, theme[THEME_HOVER_FILL], corners(RADIUS), clip);
-    draw_cross(canvas, theme[THEME_TEXT_SECONDARY], clip, centre_x(dismiss), centre_y(dismiss));
+        canvas.fill_rect_in_clip(dismiss, theme[ThemeSlot::HoverFill], corners(RADIUS), clip);
+    draw_cross(canvas, theme[ThemeSlot::TextSecondary], clip, centre_x(dismiss), centre_y(dismiss));
 }
 
 void draw_search_view(App& app, render::Canvas& canvas) {

@@ -4,6 +4,7 @@
 #include "zand-app/sidebar/paint/sidebar.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
@@ -80,8 +81,8 @@ render::CornerRadii radii(float r) {
     return {r, r, r, r};
 }
 
-const Color& color(const App& app, size_t slot) {
-    return app.theme->colors[slot];
+const Color& color(const App& app, ThemeSlot slot) {
+    return app.theme->color(slot);
 }
 
 Color opaque_mix(const Color& from, const Color& to, float t) {
@@ -148,8 +149,8 @@ void draw_badge(App& app, render::Canvas& canvas, const SidebarTitle& title, flo
                 const Rect& clip) {
     const BadgeSource source = badge_source(app, title);
     const size_t pair = folder_badge_color_index(app.state.badges, source.path);
-    const Color& background = color(app, THEME_BADGE_FIRST + 2 * pair);
-    const Color& letters = color(app, THEME_BADGE_FIRST + 2 * pair + 1);
+    const Color& background = color(app, ThemeSlot::BadgeFirst + 2 * pair);
+    const Color& letters = color(app, ThemeSlot::BadgeFirst + 2 * pair + 1);
     const float bx = x + BADGE_MARGIN;
     const float by = y + (BUTTON_HEIGHT - BADGE_SIZE) / 2;
     canvas.fill_rect_in_clip({bx, by, BADGE_SIZE, BADGE_SIZE}, background, radii(BADGE_RADIUS), clip);
@@ -161,7 +162,7 @@ void draw_badge(App& app, render::Canvas& canvas, const SidebarTitle& title, flo
     if (!source.linked_worktree) return;
     const float cx = bx + MARKER_CORNER, cy = by + MARKER_CORNER;
     fill_circle(canvas, cx - MARKER_RING, cy - MARKER_RING, 2 * MARKER_RING,
-                color(app, THEME_PANEL_BACKGROUND), clip);
+                color(app, ThemeSlot::PanelBackground), clip);
     fill_circle(canvas, cx - MARKER_DISC, cy - MARKER_DISC, 2 * MARKER_DISC, background, clip);
     draw_branch_icon(canvas, letters, std::nullopt, clip, cx, cy, MARKER_ICON_SCALE, MARKER_ICON_STROKE);
 }
@@ -191,8 +192,8 @@ void draw_active_pill(App& app, render::Canvas& canvas, const std::vector<HitRec
 void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
     const std::vector<HitRect> buttons = sidebar_view_buttons(app);
     if (buttons.empty()) return;
-    const Color& background = color(app, THEME_PANEL_BACKGROUND);
-    const Color& hover = color(app, THEME_HOVER_FILL);
+    const Color& background = color(app, ThemeSlot::PanelBackground);
+    const Color& hover = color(app, ThemeSlot::HoverFill);
     const Rect& first = buttons.front().rect;
     const Rect& last = buttons.back().rect;
     const Rect track{first.x - TRACK_GROWTH, first.y - TRACK_GROWTH,
@@ -217,7 +218,7 @@ void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
         const bool over = app.frame.hover_target.kind == PointerTargetKind::SidebarViewButton &&
                           app.frame.hover_target.a == button.id;
         if (over && !active) canvas.fill_rect_in_clip(r, hover, radii(PILL_RADIUS), sidebar);
-        const Color& ink = color(app, over ? THEME_TEXT : THEME_TEXT_SECONDARY);
+        const Color& ink = color(app, over ? ThemeSlot::Text : ThemeSlot::TextSecondary);
         const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
         switch (SidebarView(button.id)) {
         case SidebarView::Files:
@@ -240,7 +241,7 @@ void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
             if (!app.git_change_count_badge()) break;
             const Color ring = active ? pill : over ? opaque_mix(t, hover, hover.a) : t;
             fill_circle(canvas, cx + DOT_RING_LEFT, cy - DOT_RING_UP, DOT_RING, ring, sidebar);
-            fill_circle(canvas, cx + DOT_LEFT, cy - DOT_UP, DOT, color(app, THEME_ACCENT), sidebar);
+            fill_circle(canvas, cx + DOT_LEFT, cy - DOT_UP, DOT, color(app, ThemeSlot::Accent), sidebar);
             break;
         }
         }
@@ -271,7 +272,7 @@ SidebarTitle sidebar_title_model(const App& app, render::FontSet& fonts) {
 
 void draw_sidebar(App& app, render::Canvas& canvas) {
     const Rect sidebar = render::intersect_clip(canvas.clip, app.layout.sidebar);
-    canvas.fill_rect_in_clip(app.layout.sidebar, color(app, THEME_PANEL_BACKGROUND), {}, canvas.clip);
+    canvas.fill_rect_in_clip(app.layout.sidebar, color(app, ThemeSlot::PanelBackground), {}, canvas.clip);
     draw_view_switcher(app, canvas, sidebar);
     switch (app.sidebar.view) {
     case SidebarView::Files:
@@ -309,9 +310,9 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
 
     const Rect button{x, y, width, BUTTON_HEIGHT};
     if (app.sidebar.menu_opener == MENU_OPENER_TITLE)
-        canvas.fill_rect_in_clip(button, color(app, THEME_PRESSED_FILL), radii(BUTTON_RADIUS), clip);
+        canvas.fill_rect_in_clip(button, color(app, ThemeSlot::PressedFill), radii(BUTTON_RADIUS), clip);
     if (hovered(app, PointerTargetKind::SidebarTitleButton))
-        canvas.fill_rect_in_clip(button, color(app, THEME_HOVER_FILL), radii(BUTTON_RADIUS), clip);
+        canvas.fill_rect_in_clip(button, color(app, ThemeSlot::HoverFill), radii(BUTTON_RADIUS), clip);
     if (title.has_folder) draw_badge(app, canvas, title, x, y, clip);
 
     const float size = app.fonts.ui_font_size;
@@ -323,9 +324,9 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
     const float baseline = ui_text_baseline(app, y + BUTTON_HEIGHT / 2, size);
     const float end =
         canvas.draw_text(UI_FONT, false, false, text.view(), size, x + inset, baseline,
-                         color(app, title.has_folder ? THEME_TEXT : THEME_TEXT_SECONDARY), clip);
+                         color(app, title.has_folder ? ThemeSlot::Text : ThemeSlot::TextSecondary), clip);
     const float centre = pictogram_centre(app, baseline, size);
-    stroke_chevron(canvas, color(app, THEME_TEXT_SECONDARY), clip, end + CHEVRON_OFFSET, centre, 3.25f,
+    stroke_chevron(canvas, color(app, ThemeSlot::TextSecondary), clip, end + CHEVRON_OFFSET, centre, 3.25f,
                    1.625f);
     app.hits.sidebar_title = render::intersect_clip(clip, button);
 
@@ -333,9 +334,9 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
     const Rect pill{x + width + PILL_GAP, y, *pill_width, BUTTON_HEIGHT};
     const bool open = app.sidebar.menu_opener == MENU_OPENER_BRANCH;
     const bool over = hovered(app, PointerTargetKind::BranchPill);
-    if (open) canvas.fill_rect_in_clip(pill, color(app, THEME_PRESSED_FILL), radii(BUTTON_RADIUS), clip);
-    if (over) canvas.fill_rect_in_clip(pill, color(app, THEME_HOVER_FILL), radii(BUTTON_RADIUS), clip);
-    const Color& ink = color(app, open || over ? THEME_TEXT : THEME_TEXT_SECONDARY);
+    if (open) canvas.fill_rect_in_clip(pill, color(app, ThemeSlot::PressedFill), radii(BUTTON_RADIUS), clip);
+    if (over) canvas.fill_rect_in_clip(pill, color(app, ThemeSlot::HoverFill), radii(BUTTON_RADIUS), clip);
+    const Color& ink = color(app, open || over ? ThemeSlot::Text : ThemeSlot::TextSecondary);
     const float small = app.fonts.ui_font_size_small;
     const float label_baseline = ui_text_baseline(app, y + BUTTON_HEIGHT / 2, small);
     const float label_centre = pictogram_centre(app, label_baseline, small);
@@ -343,8 +344,8 @@ void draw_sidebar_title(App& app, render::Canvas& canvas, const SidebarTitle& ti
                      ICON_STROKE);
     const float label_end = canvas.draw_text(UI_FONT, false, false, *title.branch_label, small,
                                              pill.x + PILL_LABEL_INSET, label_baseline, ink, clip);
-    stroke_chevron(canvas, color(app, THEME_TEXT_DIM), clip, label_end + CHEVRON_OFFSET, label_centre, 2.75f,
-                   1.375f);
+    stroke_chevron(canvas, color(app, ThemeSlot::TextDim), clip, label_end + CHEVRON_OFFSET, label_centre,
+                   2.75f, 1.375f);
     app.hits.branch_pill = render::intersect_clip(clip, pill);
 }
 

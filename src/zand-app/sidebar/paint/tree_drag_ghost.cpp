@@ -5,6 +5,7 @@
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_set.h"
 
@@ -24,10 +25,6 @@ constexpr float WINDOW_MARGIN = 4;
 constexpr float RADIUS = 6;
 constexpr float SHADOW_BLUR = 16, SHADOW_DROP = 4;
 constexpr float TEXT_X = 30;
-
-constexpr size_t CARD_FILL = 3;
-constexpr size_t TEXT = 12;
-constexpr size_t FOLDER_ICON = 28;
 
 } // namespace
 
@@ -58,10 +55,11 @@ void App::draw_tree_drag_ghost(render::Canvas& canvas) {
     const render::Theme& t = *theme;
     // The box is a hole in its shadow and ring, so they never tint it.
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(box, canvas.scale, RADIUS);
-    canvas.draw_shadow(box, t.colors[render::THEME_BOX_SHADOW], hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
-    canvas.fill_rounded_rect({x - 1, y - 1, width + 2, HEIGHT + 2}, t.colors[render::THEME_BOX_RING], hole,
+    canvas.draw_shadow(box, t.color(ThemeSlot::BoxShadow), hole, RADIUS, SHADOW_BLUR, SHADOW_DROP);
+    canvas.fill_rounded_rect({x - 1, y - 1, width + 2, HEIGHT + 2}, t.color(ThemeSlot::BoxRing), hole,
                              RADIUS + 1);
-    canvas.fill_rect_in_clip(box, t.colors[CARD_FILL], {RADIUS, RADIUS, RADIUS, RADIUS}, canvas.clip);
+    canvas.fill_rect_in_clip(box, t.color(ThemeSlot::PopupBackground), {RADIUS, RADIUS, RADIUS, RADIUS},
+                             canvas.clip);
 
     // The icon's centre, on the label's row, snapped to half pixels.
     const float offset = (ui_font_metrics.x_height + ui_font_metrics.cap_height) * 0.25f;
@@ -71,10 +69,10 @@ void App::draw_tree_drag_ghost(render::Canvas& canvas) {
         const FileIcon icon = file_icon_for_name(drag.first_name);
         draw_file_icon(canvas, icon, file_icon_color(icon, t.dark != 0), box, x + 13.5f, centre - 7.5f);
     } else {
-        draw_folder_icon(canvas, false, t.colors[FOLDER_ICON], box, x + 12, std::round(centre - 6));
+        draw_folder_icon(canvas, false, t.color(ThemeSlot::FolderIcon), box, x + 12, std::round(centre - 6));
     }
     canvas.draw_text(render::SLOT_INTERFACE, false, false, label, size, x + TEXT_X,
-                     ui_text_baseline(*this, y + HEIGHT / 2, size), t.colors[TEXT], box);
+                     ui_text_baseline(*this, y + HEIGHT / 2, size), t.color(ThemeSlot::Text), box);
 }
 
 } // namespace zand::app

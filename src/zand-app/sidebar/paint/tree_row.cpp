@@ -2,6 +2,7 @@
 // visible row of every frame: names are measured by glyph advances and
 // drawn straight from the model, so nothing here allocates.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/sidebar/paint/tree_view.h"
 
 #include "zand-app/app/app.h"
@@ -50,8 +51,9 @@ constexpr float FILE_ICON_HALF_HEIGHT = 7.5f;
 
 // The marker letter of each Git state, and its colour.
 constexpr std::string_view GIT_LETTERS = "DUARM!";
-constexpr std::array<size_t, 6> GIT_COLORS = {THEME_GIT_DELETED,  THEME_GIT_ADDED,    THEME_GIT_ADDED,
-                                              THEME_GIT_MODIFIED, THEME_GIT_MODIFIED, THEME_GIT_CONFLICT};
+constexpr std::array<ThemeSlot, 6> GIT_COLORS = {ThemeSlot::GitDeleted,  ThemeSlot::GitAdded,
+                                                 ThemeSlot::GitAdded,    ThemeSlot::GitModified,
+                                                 ThemeSlot::GitModified, ThemeSlot::GitConflict};
 
 render::Color mix(const render::Color& a, const render::Color& b, float k) {
     return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k};
@@ -109,16 +111,16 @@ render::Color tree_row_text_color(const App& app, const workspace::TreeRow& row,
     const render::Theme& theme = *app.theme;
     const std::string& path = row.path();
     const TreeGitStates& git = app.tree_git_states();
-    render::Color color = theme.colors[THEME_TEXT];
+    render::Color color = theme.color(ThemeSlot::Text);
     const editor::Document* doc = app.active_document();
     const uint8_t state = git_status_of_path(git, path);
     if (!selected && doc && doc->path && !file_press_pending(app) &&
         platform::paths_equal(doc->path->native(), path))
-        color = theme.colors[THEME_ACCENT];
+        color = theme.color(ThemeSlot::Accent);
     else if (valid_state(state))
-        color = theme.colors[GIT_COLORS[state]];
+        color = theme.color(GIT_COLORS[state]);
     else if (!git.ignored.empty() && ignored(git, path))
-        color = theme.colors[THEME_TEXT_DIM];
+        color = theme.color(ThemeSlot::TextDim);
     if (app.tree_path_is_cut(path)) color.a *= 0.5f;
     return color;
 }
@@ -146,10 +148,10 @@ float draw_tree_row(App& app, render::Canvas& canvas, const workspace::TreeRow& 
     // cut.
     std::optional<render::Color> fill;
     if (selected)
-        fill =
-            theme.colors[app.focus == Focus::FileTree ? THEME_SELECTION_FOCUSED : THEME_SELECTION_UNFOCUSED];
+        fill = theme.color(app.focus == Focus::FileTree ? ThemeSlot::SelectionFocused
+                                                        : ThemeSlot::SelectionUnfocused);
     else if (hovered)
-        fill = theme.colors[THEME_HOVER_FILL];
+        fill = theme.color(ThemeSlot::HoverFill);
     if (fill) {
         const float width = rect.width - 2 * HIGHLIGHT_INSET_X + (overflows ? HIGHLIGHT_INSET_X : 0);
         const float r = overflows ? 0 : HIGHLIGHT_RADIUS;
@@ -162,7 +164,7 @@ float draw_tree_row(App& app, render::Canvas& canvas, const workspace::TreeRow& 
     for (size_t i = 0; i < row.depth; ++i) {
         const float gx = std::round(b + INDENT * float(i) + GUIDE_OFFSET);
         if (gx > right) break;
-        canvas.fill_rect_in_clip({gx, rect.y, 1, rect.height}, theme.colors[THEME_INDENT_GUIDE], {}, clip);
+        canvas.fill_rect_in_clip({gx, rect.y, 1, rect.height}, theme.color(ThemeSlot::IndentGuide), {}, clip);
     }
 
     const float centre_line = rect.y + rect.height / 2;
@@ -170,8 +172,8 @@ float draw_tree_row(App& app, render::Canvas& canvas, const workspace::TreeRow& 
     const float centre = pictogram_centre(app, baseline, size);
     const float icon_base = b + INDENT * depth;
     if (!entry.is_file) {
-        draw_chevron(canvas, theme.colors[THEME_TEXT_DIM], clip, icon_base + CHEVRON_OFFSET, centre, turn);
-        draw_folder_icon(canvas, row.expanded, theme.colors[THEME_FOLDER_ICON], clip,
+        draw_chevron(canvas, theme.color(ThemeSlot::TextDim), clip, icon_base + CHEVRON_OFFSET, centre, turn);
+        draw_folder_icon(canvas, row.expanded, theme.color(ThemeSlot::FolderIcon), clip,
                          icon_base + FOLDER_ICON_OFFSET, std::round(centre - FOLDER_ICON_HALF_HEIGHT));
     } else {
         const FileIcon icon = file_icon_for_name(entry.name);
@@ -205,7 +207,7 @@ float draw_tree_row(App& app, render::Canvas& canvas, const workspace::TreeRow& 
 
     const bool cut_short = marker ? name_end > cut : overflows;
     if (cut_short && !hovered) {
-        const render::Color& panel = theme.colors[THEME_PANEL_BACKGROUND];
+        const render::Color& panel = theme.color(ThemeSlot::PanelBackground);
         render::Color column = panel;
         if (selected && fill) {
             column = mix(panel, *fill, fill->a);
@@ -222,7 +224,7 @@ float draw_tree_row(App& app, render::Canvas& canvas, const workspace::TreeRow& 
     }
 
     if (marker) {
-        const render::Color& color = theme.colors[GIT_COLORS[state]];
+        const render::Color& color = theme.color(GIT_COLORS[state]);
         if (entry.is_file)
             canvas.draw_text(render::SLOT_INTERFACE, false, false, letter, small, marker_x,
                              ui_text_baseline(app, centre_line, small), color, clip);

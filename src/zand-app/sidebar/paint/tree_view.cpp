@@ -7,6 +7,7 @@
 #include "zand-app/sidebar/paint/tree_view.h"
 #include "zand-app/app/app.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/tree_tools.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/file_icons.h"
@@ -202,25 +203,27 @@ void draw_tree_header(App& app, render::Canvas& canvas) {
             const bool open = app.sidebar.menu_opener == MENU_OPENER_TREE_OVERFLOW;
             const bool hovered = hovering(app, PointerTargetKind::MoreActionsButton);
             if (open)
-                canvas.fill_rect_in_clip(box, theme.colors[THEME_PRESSED_FILL], all_corners(TOOL_RADIUS),
+                canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::PressedFill), all_corners(TOOL_RADIUS),
                                          header);
             else if (hovered)
-                canvas.fill_rect_in_clip(box, theme.colors[THEME_HOVER_FILL], all_corners(TOOL_RADIUS),
+                canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::HoverFill), all_corners(TOOL_RADIUS),
                                          header);
             const std::array<render::Shape, 3> dots = {
                 render::line_shape(cx - MORE_DOT_SPACING, cy, cx - MORE_DOT_SPACING, cy),
                 render::line_shape(cx, cy, cx, cy),
                 render::line_shape(cx + MORE_DOT_SPACING, cy, cx + MORE_DOT_SPACING, cy),
             };
-            stroke(canvas, dots, theme.colors[hovered || open ? THEME_TEXT : THEME_TEXT_SECONDARY], header,
-                   MORE_DOT_WIDTH);
+            stroke(canvas, dots, theme.color(hovered || open ? ThemeSlot::Text : ThemeSlot::TextSecondary),
+                   header, MORE_DOT_WIDTH);
             continue;
         }
         const bool hovered = hovering(app, PointerTargetKind::TreeToolButton, i);
         if (hovered)
-            canvas.fill_rect_in_clip(box, theme.colors[THEME_HOVER_FILL], all_corners(TOOL_RADIUS), header);
-        draw_tool_pictogram(canvas, TreeTool(i), theme.colors[hovered ? THEME_TEXT : THEME_TEXT_SECONDARY],
-                            header, cx, cy);
+            canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::HoverFill), all_corners(TOOL_RADIUS),
+                                     header);
+        draw_tool_pictogram(canvas, TreeTool(i),
+                            theme.color(hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary), header, cx,
+                            cy);
     }
 }
 
@@ -233,7 +236,7 @@ void draw_open_folder_hint(App& app, render::Canvas& canvas) {
                                                i18n::MessageArgs().set("key", binding_text(*binding)))
                 : std::string(ZAND_CACHED_MESSAGE("workspace-tree-open-folder-hint"));
     canvas.draw_text(render::SLOT_INTERFACE, false, false, hint, size, list.x + HINT_X,
-                     ui_text_baseline(app, list.y + HINT_CENTRE, size), app.theme->colors[THEME_TEXT_DIM],
+                     ui_text_baseline(app, list.y + HINT_CENTRE, size), app.theme->color(ThemeSlot::TextDim),
                      list);
 }
 
@@ -322,9 +325,9 @@ void draw_name_box(App& app, render::Canvas& canvas, const render::Rect& list, f
 
     if (error)
         canvas.fill_rect_in_clip({list.x + BOX_INSET_X - 1, top, list.width - 2 * BOX_INSET_X + 2, ROW},
-                                 theme.colors[THEME_ERROR], all_corners(BOX_RADIUS + 1), clip);
-    const render::Color& hover = theme.colors[THEME_HOVER_FILL];
-    render::Color fill = mix(theme.colors[THEME_PANEL_BACKGROUND], hover, hover.a);
+                                 theme.color(ThemeSlot::Error), all_corners(BOX_RADIUS + 1), clip);
+    const render::Color& hover = theme.color(ThemeSlot::HoverFill);
+    render::Color fill = mix(theme.color(ThemeSlot::PanelBackground), hover, hover.a);
     fill.a = 1;
     const render::Rect box{list.x + BOX_INSET_X, top + 1, std::max(list.width - 2 * BOX_INSET_X, 0.0f),
                            ROW - 2};
@@ -333,7 +336,7 @@ void draw_name_box(App& app, render::Canvas& canvas, const render::Rect& list, f
     const float b = list.x + GUIDE_BASE - scroll_x;
     for (size_t i = 0; i < depth; ++i)
         canvas.fill_rect_in_clip({std::round(b + INDENT * float(i) + GUIDE_OFFSET), top, 1, ROW},
-                                 theme.colors[THEME_INDENT_GUIDE], {}, clip);
+                                 theme.color(ThemeSlot::IndentGuide), {}, clip);
 
     const float size = app.fonts.ui_font_size;
     const float centre_line = top + ROW / 2;
@@ -351,10 +354,10 @@ void draw_name_box(App& app, render::Canvas& canvas, const render::Rect& list, f
             const std::array<render::Shape, 2> chevron = {
                 render::line_shape(px(-1.5f, -3), py(-1.5f, -3), px(1.5f, 0), py(1.5f, 0)),
                 render::line_shape(px(1.5f, 0), py(1.5f, 0), px(-1.5f, 3), py(-1.5f, 3))};
-            stroke(canvas, chevron, theme.colors[THEME_TEXT_DIM], clip, 1.2f);
+            stroke(canvas, chevron, theme.color(ThemeSlot::TextDim), clip, 1.2f);
         }
-        draw_folder_icon(canvas, open, theme.colors[THEME_FOLDER_ICON], clip, icon_base + FOLDER_ICON_OFFSET,
-                         std::round(centre - 6));
+        draw_folder_icon(canvas, open, theme.color(ThemeSlot::FolderIcon), clip,
+                         icon_base + FOLDER_ICON_OFFSET, std::round(centre - 6));
     } else {
         // The icon follows the name as it is typed.
         const FileIcon icon = file_icon_for_name(field.text);
@@ -377,7 +380,7 @@ void draw_name_box(App& app, render::Canvas& canvas, const render::Rect& list, f
     if (error)
         canvas.draw_text(render::SLOT_INTERFACE, false, false, view.name_error, small,
                          box.x + box.width - ERROR_END_MARGIN - error_width,
-                         ui_text_baseline(app, centre_line, small), theme.colors[THEME_ERROR], clip);
+                         ui_text_baseline(app, centre_line, small), theme.color(ThemeSlot::Error), clip);
 }
 
 // The folder a drag would drop into: the tree's own drag, else an outside
@@ -399,7 +402,7 @@ void draw_drop_target(App& app, render::Canvas& canvas, const render::Rect& list
     const std::optional<std::string_view> folder = drop_folder(app);
     if (!folder) return;
     const workspace::FileTree& tree = *app.file_tree;
-    const render::Color& color = app.theme->colors[THEME_DROP_HIGHLIGHT];
+    const render::Color& color = app.theme->color(ThemeSlot::DropHighlight);
     if (platform::paths_equal(*folder, tree.root)) {
         canvas.fill_rect_in_clip({list.x + DROP_INSET_X, list.y + DROP_INSET_Y,
                                   std::max(list.width - 2 * DROP_INSET_X, 0.0f),
@@ -431,12 +434,12 @@ void draw_pinned_rows(App& app, render::Canvas& canvas, const render::Rect& list
         bottom = std::max(bottom, p.rect.y + p.rect.height);
     const render::Rect block{list.x, list.y, list.width, bottom - list.y};
     if (paintable(block))
-        canvas.draw_shadow(block, app.theme->colors[THEME_SHADOW],
+        canvas.draw_shadow(block, app.theme->color(ThemeSlot::BoxShadow),
                            render::snap_rounded_rect(block, canvas.scale, 0), 0, PINNED_SHADOW_BLUR, 0);
     for (size_t i = pinned.size(); i-- > 0;) {
         const PinnedTreeRow& p = pinned[i];
         if (p.row >= tree.rows.size()) continue;
-        canvas.fill_rect_in_clip(p.rect, app.theme->colors[THEME_PANEL_BACKGROUND], {}, canvas.clip);
+        canvas.fill_rect_in_clip(p.rect, app.theme->color(ThemeSlot::PanelBackground), {}, canvas.clip);
         draw_tree_row(app, canvas, tree.rows[p.row], true, p.row, p.rect, 1);
     }
 }
@@ -454,8 +457,9 @@ void draw_horizontal_bar(App& app, render::Canvas& canvas, const render::Rect& l
         list.x + BAR_INSET + (track - thumb) * total_clamp(view.scroll_x / (w - list.width), 0, 1);
     const ScrollbarLook look = scrollbar_opacity(app, TREE_HORIZONTAL_AREA, key, list, view.scroll_x);
     if (!(look.opacity > 0)) return;
-    render::Color color = mix(app.theme->colors[THEME_SCROLLBAR_THUMB],
-                              app.theme->colors[THEME_SCROLLBAR_THUMB_HOVER], total_clamp(look.hover, 0, 1));
+    render::Color color =
+        mix(app.theme->color(ThemeSlot::ScrollbarThumb), app.theme->color(ThemeSlot::ScrollbarThumbHover),
+            total_clamp(look.hover, 0, 1));
     color.a *= std::min(look.opacity, 1.0f);
     canvas.fill_rect_in_clip({x, list.y + list.height - BAR_FROM_BOTTOM, thumb, BAR_THICKNESS}, color,
                              all_corners(BAR_THICKNESS / 2), canvas.clip);

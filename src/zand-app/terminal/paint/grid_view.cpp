@@ -6,6 +6,7 @@
 #include "zand-app/terminal/paint/grid_view.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/themes.h"
@@ -33,13 +34,6 @@ using pty::WireColor;
 using render::Color;
 using render::Rect;
 namespace attr = pty::attr;
-
-// The terminal's roles among the theme's slots.
-constexpr size_t PANEL_BACKGROUND = THEME_EDITOR_BACKGROUND; // also the cells' default background
-constexpr size_t TERMINAL_FOREGROUND = THEME_TOKEN_FIRST;
-constexpr size_t TERMINAL_CURSOR = THEME_CURSOR;
-constexpr size_t STATUS_SUCCESS = THEME_GIT_ADDED;
-constexpr size_t STATUS_FAILURE = THEME_ERROR;
 
 // A highlight to the end of a line carries the largest column; no row is
 // wider than this.
@@ -88,7 +82,7 @@ Color byte_color(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 Color palette_color(const render::Theme& theme, uint8_t index) {
-    if (index < 16) return theme.colors[THEME_TERMINAL_FIRST + index];
+    if (index < 16) return theme.color(ThemeSlot::TerminalFirst + index);
     if (index < 232) {
         const int q = index - 16;
         auto level = [](int c) { return uint8_t(c == 0 ? 0 : 55 + 40 * c); };
@@ -218,9 +212,9 @@ class ColorCache {
     void check(const GridStyle& style) {
         const render::Theme& theme = *style.theme;
         std::array<Color, THEME_COLORS> colors;
-        std::copy_n(theme.colors.begin() + THEME_TERMINAL_FIRST, 16, colors.begin());
-        colors[16] = theme.colors[TERMINAL_FOREGROUND];
-        colors[17] = theme.colors[PANEL_BACKGROUND];
+        std::copy_n(theme.colors.begin() + size_t(ThemeSlot::TerminalFirst), 16, colors.begin());
+        colors[16] = theme.color(ThemeSlot::TokenFirst);
+        colors[17] = theme.color(ThemeSlot::EditorBackground);
         if (entries_.empty()) entries_.resize(size_t(1) << ENTRY_BITS);
         if (style.theme == style_.theme && style.minimum_contrast == style_.minimum_contrast &&
             style.reverse_video == style_.reverse_video && style.bold_is_bright == style_.bold_is_bright &&
@@ -455,7 +449,8 @@ render::Color resolve_wire_color(const GridStyle& style, const pty::WireColor& c
         return byte_color(color.v0, color.v1, color.v2);
     default:
         // Reverse video swaps the two defaults.
-        return theme.colors[foreground != style.reverse_video ? TERMINAL_FOREGROUND : PANEL_BACKGROUND];
+        return theme.color(foreground != style.reverse_video ? ThemeSlot::TokenFirst
+                                                             : ThemeSlot::EditorBackground);
     }
 }
 
@@ -612,25 +607,25 @@ void draw_command_block_status(const App& app, render::Canvas& canvas, const Com
     if (code != 0) {
         const std::array<render::Shape, 2> cross = {render::line_shape(cx - 3, cy - 3, cx + 3, cy + 3),
                                                     render::line_shape(cx - 3, cy + 3, cx + 3, cy - 3)};
-        canvas.stroke_shapes(cross, theme.colors[STATUS_FAILURE], clip, 1.25f);
+        canvas.stroke_shapes(cross, theme.color(ThemeSlot::Error), clip, 1.25f);
     } else {
         const std::array<render::Shape, 2> check = {
             render::line_shape(cx - 4, cy, cx - 1.2f, cy + 2.6f),
             render::line_shape(cx - 1.2f, cy + 2.6f, cx + 4, cy - 2.8f)};
-        canvas.stroke_shapes(check, theme.colors[STATUS_SUCCESS], clip, 1.25f);
+        canvas.stroke_shapes(check, theme.color(ThemeSlot::GitAdded), clip, 1.25f);
     }
     if (!code_text.empty())
-        draw_centered_label(canvas, app, code_text, theme.colors[STATUS_FAILURE], clip, w + 14, row.y,
+        draw_centered_label(canvas, app, code_text, theme.color(ThemeSlot::Error), clip, w + 14, row.y,
                             row.height);
     if (!duration.empty())
-        draw_centered_label(canvas, app, duration, theme.colors[THEME_TEXT_DIM], clip,
+        draw_centered_label(canvas, app, duration, theme.color(ThemeSlot::TextDim), clip,
                             w + 14 + code_reserve + 4, row.y, row.height);
 }
 
 void draw_terminal_cursor(const App& app, render::Canvas& canvas, const TerminalTab& tab,
                           const render::Rect& cell, bool focused, const render::Rect& clip) {
     const render::Theme& theme = *app.theme;
-    const Color& color = theme.colors[TERMINAL_CURSOR];
+    const Color& color = theme.color(ThemeSlot::Cursor);
     const auto [x, y, w, h] = cell;
     if (!focused) {
         // Steady: an unfocused terminal does not blink.
@@ -662,9 +657,9 @@ void draw_terminal_cursor(const App& app, render::Canvas& canvas, const Terminal
         const uint8_t width = terminal_char_width(step.cp);
         if (width > 0 && column == tab.cursor.column) {
             if (!platform::is_white_space(step.cp))
-                canvas.draw_char_centered(render::SLOT_MONOSPACE, width, step.cp,
-                                          theme.colors[PANEL_BACKGROUND], clip, app.fonts.editor_font_size, x,
-                                          cell_baseline(app, cell), app.editor_char_width);
+                canvas.draw_char_centered(
+                    render::SLOT_MONOSPACE, width, step.cp, theme.color(ThemeSlot::EditorBackground), clip,
+                    app.fonts.editor_font_size, x, cell_baseline(app, cell), app.editor_char_width);
             return;
         }
         column += width;
@@ -687,17 +682,17 @@ void draw_terminal_preedit(const App& app, render::Canvas& canvas, const render:
     }
     const float width = float(columns) * cell;
     canvas.fill_rect_in_clip({x, row_top, width, app.fonts.editor_line_height},
-                             theme.colors[PANEL_BACKGROUND], {}, clip);
+                             theme.color(ThemeSlot::EditorBackground), {}, clip);
     uint64_t column = 0;
     for (size_t byte = 0; byte < text.size();) {
         const platform::Utf8Step step = platform::utf8_decode(text, byte);
         byte += step.len;
         const uint8_t cells = cells_of(step.cp);
-        canvas.draw_char_centered(render::SLOT_MONOSPACE, cells, step.cp, theme.colors[THEME_TEXT], clip,
+        canvas.draw_char_centered(render::SLOT_MONOSPACE, cells, step.cp, theme.color(ThemeSlot::Text), clip,
                                   app.fonts.editor_font_size, x + float(column) * cell, baseline, cell);
         column += cells;
     }
-    canvas.fill_rect_in_clip({x, baseline + 3, width, 1}, theme.colors[THEME_ACCENT], {}, clip);
+    canvas.fill_rect_in_clip({x, baseline + 3, width, 1}, theme.color(ThemeSlot::Accent), {}, clip);
 }
 
 } // namespace zand::app

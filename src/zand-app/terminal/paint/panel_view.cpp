@@ -6,6 +6,7 @@
 #include "zand-app/terminal/paint/panel_view.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/terminal/selection_text.h"
@@ -27,8 +28,6 @@ namespace zand::app {
 namespace {
 
 using render::Rect;
-namespace slot = terminal_slot;
-
 constexpr float BUTTON_RADIUS = 6;
 constexpr float FIND_BOX_WIDTH = 220;
 // The find box and the gap right of it.
@@ -60,7 +59,7 @@ Rect header_button(App& app, render::Canvas& canvas, const Rect& header, float x
                    TerminalStripKind kind) {
     const Rect box{x, top, TERMINAL_HEADER_CONTROL, TERMINAL_HEADER_CONTROL};
     if (strip_hovered(app, kind))
-        canvas.fill_rect_in_clip(box, app.theme->colors[slot::HOVER], corners(BUTTON_RADIUS), header);
+        canvas.fill_rect_in_clip(box, app.theme->color(ThemeSlot::HoverFill), corners(BUTTON_RADIUS), header);
     app.terminal.hits.push_back({render::intersect_clip(box, header), uint64_t(kind), 0});
     return box;
 }
@@ -82,8 +81,8 @@ void rounded_outline(std::vector<render::Shape>& shapes, float l, float t, float
 // finished.
 const render::Color& block_color(const App& app, const CommandBlock& block) {
     if (block.exit_code && block.output_end)
-        return app.theme->colors[*block.exit_code != 0 ? slot::ERROR : slot::SUCCESS];
-    return app.theme->colors[slot::TEXT_DIM];
+        return app.theme->color(*block.exit_code != 0 ? ThemeSlot::Error : ThemeSlot::GitAdded);
+    return app.theme->color(ThemeSlot::TextDim);
 }
 
 void gutter_bar(App& app, render::Canvas& canvas, const CommandBlock& block, float x, float width, float top,
@@ -103,7 +102,8 @@ void find_highlights(const App& app, const TerminalFind& find, uint64_t line, ui
         const uint64_t start = it->start_line == line ? it->start_column : 0;
         const uint64_t end = it->end_line == line ? it->end_column : columns;
         const bool current = find.current && *find.current == size_t(it - matches.begin());
-        out.push_back({start, end, app.theme->colors[current ? slot::FIND_MATCH_CURRENT : slot::FIND_MATCH]});
+        out.push_back(
+            {start, end, app.theme->color(current ? ThemeSlot::MatchCurrent : ThemeSlot::MatchHighlight)});
     }
 }
 
@@ -112,10 +112,10 @@ void paint_find_box(App& app, render::Canvas& canvas, const Rect& header, float 
     TerminalFind& find = *app.terminal.find;
     const render::Theme& theme = *app.theme;
     const Rect box{strip_right - FIND_ROOM, top, FIND_BOX_WIDTH, TERMINAL_HEADER_CONTROL};
-    canvas.fill_rect_in_clip(box, theme.colors[slot::HOVER], corners(BUTTON_RADIUS), header);
+    canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::HoverFill), corners(BUTTON_RADIUS), header);
     const bool focused = app.focus == Focus::TerminalFind;
     if (focused)
-        canvas.fill_rect_in_clip({box.x, top + 25, FIND_BOX_WIDTH, 1}, theme.colors[slot::ACCENT], {},
+        canvas.fill_rect_in_clip({box.x, top + 25, FIND_BOX_WIDTH, 1}, theme.color(ThemeSlot::Accent), {},
                                  header);
     const Rect field{box.x + 8, top, FIND_BOX_WIDTH - 16, TERMINAL_HEADER_CONTROL};
     std::optional<Rect> caret = draw_text_field(app, canvas, field, find.query,
@@ -135,7 +135,7 @@ void paint_find_box(App& app, render::Canvas& canvas, const Rect& header, float 
     canvas.draw_text(render::SLOT_INTERFACE, false, false, status, size,
                      end - text_width(canvas, status, size),
                      ui_text_baseline(app, top + TERMINAL_HEADER_CONTROL / 2, size),
-                     theme.colors[slot::TEXT_SECONDARY], header);
+                     theme.color(ThemeSlot::TextSecondary), header);
 }
 
 // The banner from the right: the hint, the restart button, the text.
@@ -148,16 +148,16 @@ void paint_banner(App& app, render::Canvas& canvas, const Rect& header, const Te
     if (banner.hint) {
         hint_x -= text_width(canvas, *banner.hint, size);
         canvas.draw_text(render::SLOT_INTERFACE, false, false, *banner.hint, size, hint_x, baseline,
-                         theme.colors[slot::TEXT_DIM], header);
+                         theme.color(ThemeSlot::TextDim), header);
     }
     const std::string_view label = ZAND_CACHED_MESSAGE("terminal-restart");
     const float button_width = text_width(canvas, label, size) + 16;
     const Rect button{hint_x - 8 - button_width, top, button_width, TERMINAL_HEADER_CONTROL};
     const bool hovered = strip_hovered(app, TerminalStripKind::RestartHelper);
-    canvas.fill_rect_in_clip(button, theme.colors[hovered ? slot::HOVER : slot::SELECTED],
+    canvas.fill_rect_in_clip(button, theme.color(hovered ? ThemeSlot::HoverFill : ThemeSlot::ActiveTabFill),
                              corners(BUTTON_RADIUS), header);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, label, size, button.x + 8, baseline,
-                     theme.colors[slot::TEXT], header);
+                     theme.color(ThemeSlot::Text), header);
     app.terminal.hits.push_back(
         {render::intersect_clip(button, header), uint64_t(TerminalStripKind::RestartHelper), 0});
     canvas.draw_text(render::SLOT_INTERFACE, false, false, banner.text, size,
@@ -176,9 +176,9 @@ void paint_fold_marker(App& app, render::Canvas& canvas, const Rect& grid, float
     const float count_width = text_width(canvas, count, size);
     const Rect pill{grid.x, y + 2, count_width + text_width(canvas, unit, size) + ellipsis_width + 25,
                     line_height - 4};
-    canvas.fill_rect_in_clip(pill, theme.colors[hovered ? slot::HOVER_SELECTED : slot::HOVER], corners(6),
-                             grid);
-    const render::Color& color = theme.colors[hovered ? slot::TEXT : slot::TEXT_SECONDARY];
+    canvas.fill_rect_in_clip(pill, theme.color(hovered ? ThemeSlot::SelectionFocused : ThemeSlot::HoverFill),
+                             corners(6), grid);
+    const render::Color& color = theme.color(hovered ? ThemeSlot::Text : ThemeSlot::TextSecondary);
     const float baseline = ui_text_baseline(app, y + line_height / 2, size);
     float x = grid.x + 8;
     x = canvas.draw_text(render::SLOT_INTERFACE, false, false, FOLD_ELLIPSIS, size, x, baseline, color,
@@ -203,13 +203,13 @@ void paint_pinned_row(App& app, render::Canvas& canvas, const TerminalTab& tab, 
         // The shadow stays under the header.
         const Rect saved = canvas.clip;
         canvas.clip = render::intersect_clip(saved, area);
-        canvas.draw_shadow(snapped, theme.colors[slot::SHADOW], std::nullopt, 0, 6, 0);
+        canvas.draw_shadow(snapped, theme.color(ThemeSlot::BoxShadow), std::nullopt, 0, 6, 0);
         canvas.clip = saved;
     }
-    canvas.fill_rect_in_clip(row, theme.colors[slot::PANEL], {}, area);
+    canvas.fill_rect_in_clip(row, theme.color(ThemeSlot::EditorBackground), {}, area);
     if (grid_hovered(app, 0))
-        canvas.fill_rect_in_clip({grid.x - 4, grid.y, grid.width + 4, line_height}, theme.colors[slot::HOVER],
-                                 corners(6), area);
+        canvas.fill_rect_in_clip({grid.x - 4, grid.y, grid.width + 4, line_height},
+                                 theme.color(ThemeSlot::HoverFill), corners(6), area);
     gutter_bar(app, canvas, block, app.layout.terminal_panel.x + 5, 3, grid.y + 2, grid.y + line_height - 2,
                area);
     const TerminalRow* command = terminal_row_at(tab, block.command_line);
@@ -223,9 +223,9 @@ void paint_pinned_row(App& app, render::Canvas& canvas, const TerminalTab& tab, 
     const float size = app.fonts.ui_font_size;
     const float baseline = ui_text_baseline(app, grid.y + line_height / 2, size);
     const float x = canvas.draw_text(render::SLOT_INTERFACE, false, false, "$ ", size, grid.x, baseline,
-                                     theme.colors[slot::TEXT_SECONDARY], grid);
+                                     theme.color(ThemeSlot::TextSecondary), grid);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, block.command, size, x, baseline,
-                     theme.colors[slot::TEXT_SECONDARY], grid);
+                     theme.color(ThemeSlot::TextSecondary), grid);
 }
 
 // The active tab's rows, pinned row, cursor and scrollbar.
@@ -240,7 +240,7 @@ void paint_grid(App& app, render::Canvas& canvas, const Rect& panel_rect, float 
     if (panel.helper_error) {
         const float size = app.fonts.ui_font_size;
         canvas.draw_text(render::SLOT_INTERFACE, false, false, *panel.helper_error, size, grid.x,
-                         ui_text_baseline(app, area.y + area_height / 2, size), theme.colors[slot::ERROR],
+                         ui_text_baseline(app, area.y + area_height / 2, size), theme.color(ThemeSlot::Error),
                          area);
         return;
     }
@@ -297,7 +297,7 @@ void paint_grid(App& app, render::Canvas& canvas, const Rect& panel_rect, float 
         highlights.clear();
         if (tab->focused_block && k && tab->blocks[*k].block_id == *tab->focused_block &&
             tab->blocks[*k].command_line == line)
-            highlights.push_back({0, columns, theme.colors[slot::LINE_HIGHLIGHT]});
+            highlights.push_back({0, columns, theme.color(ThemeSlot::CurrentLine)});
         if (find) find_highlights(app, *find, line, columns, highlights);
         if (selection && selection->start_line <= line && line <= selection->end_line) {
             const uint64_t start = line == selection->start_line ? selection->start_column : 0;
@@ -305,7 +305,7 @@ void paint_grid(App& app, render::Canvas& canvas, const Rect& panel_rect, float 
                 line == selection->end_line ? std::min(selection->end_column, columns) : columns;
             if (start < end)
                 highlights.push_back(
-                    {start, end, theme.colors[focused ? slot::SELECTION : slot::SELECTION_INACTIVE]});
+                    {start, end, theme.color(focused ? ThemeSlot::TextSelection : ThemeSlot::PressedFill)});
         }
         const Rect row_rect{grid.x, y, grid.width, line_height};
         const float baseline = std::round(y + baseline_offset);
@@ -313,7 +313,7 @@ void paint_grid(App& app, render::Canvas& canvas, const Rect& panel_rect, float 
         if (link && link->row_line == line && link->end_column > link->start_column)
             canvas.fill_rect_in_clip({grid.x + float(link->start_column) * cell, baseline + 2,
                                       float(link->end_column - link->start_column) * cell, 1},
-                                     theme.colors[slot::ACCENT], {}, grid);
+                                     theme.color(ThemeSlot::Accent), {}, grid);
         if (k && tab->blocks[*k].command_line == line)
             draw_command_block_status(app, canvas, tab->blocks[*k], row->text, row_rect, grid);
     }
@@ -361,13 +361,13 @@ std::optional<TerminalBanner> terminal_banner(const App& app) {
     const TerminalPanel& panel = app.terminal;
     if (panel.helper_exited)
         return TerminalBanner{std::string(ZAND_CACHED_MESSAGE("terminal-helper-exited")),
-                              app.theme->colors[slot::ERROR], std::nullopt};
+                              app.theme->color(ThemeSlot::Error), std::nullopt};
     const TerminalTab* tab = panel.active_tab();
     if (tab && tab->exit_status)
         return TerminalBanner{
             i18n::format_message_current("terminal-process-exited",
                                          i18n::MessageArgs().set("code", double(*tab->exit_status))),
-            app.theme->colors[slot::TEXT_DIM], ZAND_CACHED_MESSAGE("terminal-close-hint")};
+            app.theme->color(ThemeSlot::TextDim), ZAND_CACHED_MESSAGE("terminal-close-hint")};
     return std::nullopt;
 }
 
@@ -377,7 +377,7 @@ void terminal_panel_view(App& app, render::Canvas& canvas) {
     const Rect p = app.layout.terminal_panel;
     if (!(p.width > 0) || !(p.height > 0)) return;
     const render::Theme& theme = *app.theme;
-    canvas.fill_rect_in_clip(p, theme.colors[slot::PANEL], {}, canvas.clip);
+    canvas.fill_rect_in_clip(p, theme.color(ThemeSlot::EditorBackground), {}, canvas.clip);
     start_terminal_tab_openings(app);
 
     // Header geometry: the buttons at the right, left of the window's own
@@ -407,7 +407,7 @@ void terminal_panel_view(App& app, render::Canvas& canvas) {
     // Header painting: tabs, new-tab, dock and hide buttons, then the find
     // box or the banner.
     const float strip_end = paint_terminal_tab_strip(app, canvas, origin, available, top, header);
-    const render::Color& icon = theme.colors[slot::TEXT_SECONDARY];
+    const render::Color& icon = theme.color(ThemeSlot::TextSecondary);
     std::vector<render::Shape> shapes;
     shapes.reserve(8);
     {

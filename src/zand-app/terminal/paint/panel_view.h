@@ -23,27 +23,6 @@ struct App;
 struct TerminalPanelHit;
 struct TextField;
 
-// The theme's slots the terminal painters use.
-namespace terminal_slot {
-inline constexpr size_t PANEL = 2;
-inline constexpr size_t SELECTED = 4;
-inline constexpr size_t SHADOW = 9;
-inline constexpr size_t DIVIDER = 10;
-inline constexpr size_t TEXT = 12;
-inline constexpr size_t TEXT_SECONDARY = 13;
-inline constexpr size_t TEXT_DIM = 14;
-inline constexpr size_t ACCENT = 16;
-inline constexpr size_t ERROR = 18;
-inline constexpr size_t HOVER = 21;
-inline constexpr size_t HOVER_SELECTED = 22;
-inline constexpr size_t SELECTION_INACTIVE = 23;
-inline constexpr size_t LINE_HIGHLIGHT = 31;
-inline constexpr size_t SELECTION = 32;
-inline constexpr size_t FIND_MATCH = 37;
-inline constexpr size_t FIND_MATCH_CURRENT = 38;
-inline constexpr size_t SUCCESS = 48;
-} // namespace terminal_slot
-
 // Every header control, a tab included, is this high.
 inline constexpr float TERMINAL_HEADER_CONTROL = 26;
 

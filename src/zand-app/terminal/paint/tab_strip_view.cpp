@@ -3,6 +3,7 @@
 // active tab shows; tabs that open grow, closed ones fade and close their
 // gap, moved ones glide, and a dragged one follows the pointer on top.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/paint/panel_view.h"
 
 #include "zand-app/app/app.h"
@@ -19,8 +20,6 @@ namespace zand::app {
 namespace {
 
 using render::Rect;
-namespace slot = terminal_slot;
-
 constexpr float TAB_MIN_WIDTH = 120;
 constexpr float TAB_MAX_WIDTH = 220;
 constexpr float TAB_SQUEEZED_MIN_WIDTH = 72;
@@ -176,9 +175,10 @@ float paint_terminal_tab_strip(App& app, render::Canvas& canvas, float origin, f
                 elapsed_fraction(now, closing.closed_at + CLOSING_TAB_FADE, CLOSING_TAB_COLLAPSE);
             {
                 OpacityScope opacity(canvas, 1 - smoothstep(fade));
-                draw_terminal_tab_label(app, canvas, {x, tab_top, closing.width, TERMINAL_HEADER_CONTROL},
-                                        clip, closing.label, closing.was_active, false,
-                                        theme.colors[closing.was_active ? slot::TEXT : slot::TEXT_SECONDARY]);
+                draw_terminal_tab_label(
+                    app, canvas, {x, tab_top, closing.width, TERMINAL_HEADER_CONTROL}, clip, closing.label,
+                    closing.was_active, false,
+                    theme.color(closing.was_active ? ThemeSlot::Text : ThemeSlot::TextSecondary));
             }
             x += cube(1 - collapse) * (closing.width + TERMINAL_TAB_GAP);
         }
@@ -191,8 +191,8 @@ float paint_terminal_tab_strip(App& app, render::Canvas& canvas, float origin, f
         for (const TerminalTabSlide& slide : panel.tab_slides)
             if (slide.terminal == tab.id) offset = terminal_tab_slide_offset(slide, now);
         if (i > 0 && plain(i) && plain(i - 1))
-            canvas.fill_rect_in_clip({x + offset - 2.5f, tab_top + 6.5f, 1, 13}, theme.colors[slot::DIVIDER],
-                                     {}, clip);
+            canvas.fill_rect_in_clip({x + offset - 2.5f, tab_top + 6.5f, 1, 13},
+                                     theme.color(ThemeSlot::TabSeparator), {}, clip);
         if (dragged != i) {
             OpacityScope opacity(canvas, smoothstep((growth - 0.7f) / 0.3f));
             const Rect rect{x + offset, tab_top, widths[i] * growth, TERMINAL_HEADER_CONTROL};
@@ -226,11 +226,11 @@ std::optional<Rect> terminal_tab_strip_view(App& app, render::Canvas& canvas, si
     const Rect tab_clip = render::intersect_clip(clip, tab);
     if (rename) {
         const bool focused = app.focus == Focus::TerminalTabRename;
-        canvas.fill_rect_in_clip(tab, theme.colors[slot::SELECTED], corners(TAB_RADIUS), clip);
+        canvas.fill_rect_in_clip(tab, theme.color(ThemeSlot::ActiveTabFill), corners(TAB_RADIUS), clip);
         // The row highlight: the tab inset by 3, grown by 1.
         canvas.fill_rect_in_clip({tab.x + 2, tab.y + 2, tab.width - 4, tab.height - 4},
-                                 theme.colors[focused ? slot::HOVER_SELECTED : slot::HOVER], corners(7),
-                                 clip);
+                                 theme.color(focused ? ThemeSlot::SelectionFocused : ThemeSlot::HoverFill),
+                                 corners(7), clip);
         hits.push_back({tab_clip, uint64_t(TerminalStripKind::Tab), index});
         std::optional<Rect> caret = draw_text_field(
             app, canvas, {tab.x + 9, tab.y + 3, tab.width - 18, tab.height - 6}, *rename, {}, focused);
@@ -238,26 +238,27 @@ std::optional<Rect> terminal_tab_strip_view(App& app, render::Canvas& canvas, si
     }
     const bool active = index == panel.active;
     const bool hovered = hovered_tab(app) == index;
-    const render::Color& label_color = theme.colors[t.exit_status ? slot::TEXT_DIM
-                                                    : active      ? slot::TEXT
-                                                                  : slot::TEXT_SECONDARY];
+    const render::Color& label_color = theme.color(t.exit_status ? ThemeSlot::TextDim
+                                                   : active      ? ThemeSlot::Text
+                                                                 : ThemeSlot::TextSecondary);
     draw_terminal_tab_label(app, canvas, tab, clip, terminal_tab_shown_label(panel, index), active, hovered,
                             label_color);
     if (t.activity == 0 || t.activity == 1)
         canvas.fill_rect_in_clip({tab.x + 3, tab.y + 3, 5, 5},
-                                 theme.colors[t.activity == 0 ? slot::ACCENT : slot::ERROR], corners(2.5f),
-                                 clip);
+                                 theme.color(t.activity == 0 ? ThemeSlot::Accent : ThemeSlot::Error),
+                                 corners(2.5f), clip);
     const Rect close{tab.x + tab.width - 22, tab.y + 5, CLOSE_BOX, CLOSE_BOX};
     if (hovered || active) {
         const bool on_close =
             PointerTarget::eq(app.frame.hover_target, {PointerTargetKind::TerminalStripItem,
                                                        uint64_t(TerminalStripKind::Close), uint64_t(index)});
-        if (on_close) canvas.fill_rect_in_clip(close, theme.colors[slot::HOVER], corners(8), tab_clip);
+        if (on_close)
+            canvas.fill_rect_in_clip(close, theme.color(ThemeSlot::HoverFill), corners(8), tab_clip);
         const float cx = close.x + 8, cy = close.y + 8, d = 3.25f;
         const render::Shape cross[] = {render::line_shape(cx - d, cy - d, cx + d, cy + d),
                                        render::line_shape(cx - d, cy + d, cx + d, cy - d)};
-        canvas.stroke_shapes(cross, theme.colors[on_close ? slot::TEXT_SECONDARY : slot::TEXT_DIM], tab_clip,
-                             1.25f);
+        canvas.stroke_shapes(cross, theme.color(on_close ? ThemeSlot::TextSecondary : ThemeSlot::TextDim),
+                             tab_clip, 1.25f);
     }
     hits.push_back({render::intersect_clip(clip, close), uint64_t(TerminalStripKind::Close), index});
     hits.push_back({tab_clip, uint64_t(TerminalStripKind::Tab), index});
@@ -269,9 +270,9 @@ void draw_terminal_tab_label(const App& app, render::Canvas& canvas, const Rect&
                              const render::Color& label_color) {
     const render::Theme& theme = *app.theme;
     if (active)
-        canvas.fill_rect_in_clip(tab, theme.colors[slot::SELECTED], corners(TAB_RADIUS), clip);
+        canvas.fill_rect_in_clip(tab, theme.color(ThemeSlot::ActiveTabFill), corners(TAB_RADIUS), clip);
     else if (hovered)
-        canvas.fill_rect_in_clip(tab, theme.colors[slot::HOVER], corners(TAB_RADIUS), clip);
+        canvas.fill_rect_in_clip(tab, theme.color(ThemeSlot::HoverFill), corners(TAB_RADIUS), clip);
     const float size = app.fonts.ui_font_size;
     const ElidedText text = elide_text(canvas, label, ElideMode::Middle, size, tab.width - 32);
     canvas.draw_text(render::SLOT_INTERFACE, false, false, text.view(), size, tab.x + 10,

@@ -2,6 +2,7 @@
 // blocks are laid out again, how blocks stack, the sub-caches' life, image
 // requests, the block edited in place, and hostile documents.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-platform/rope.h"
 #include "zand-preview/markdown/markdown_document.h"
@@ -32,7 +33,7 @@ struct Pass : ::testing::Test {
 
     Pass() {
         fonts->fixed_advance_em = 0.5f;
-        theme.colors[12] = {0.1f, 0.2f, 0.3f, 1};
+        theme.color(ThemeSlot::Text) = {0.1f, 0.2f, 0.3f, 1};
     }
 
     static std::shared_ptr<const preview::MarkdownDocument> parse(std::string_view source) {
@@ -211,7 +212,7 @@ TEST_F(Pass, TintsAreTheTextColourAtTheThemesAlphas) {
         for (const PreviewPiece& piece : layout.blocks[0].second->pieces)
             if (!background) background = piece.as<RectPiece>();
         ASSERT_TRUE(background);
-        const Color text = theme.colors[12];
+        const Color text = theme.color(ThemeSlot::Text);
         EXPECT_EQ(background->color, (Color{text.r, text.g, text.b, dark ? 0.05f : 0.04f})) << dark;
     }
 }

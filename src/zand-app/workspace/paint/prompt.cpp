@@ -7,6 +7,7 @@
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
@@ -77,10 +78,10 @@ void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& b
     if (!app.prompt_field) return;
     const render::Theme& theme = *app.theme;
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(box, canvas.scale, CARD_RADIUS);
-    canvas.draw_shadow(box, theme.colors[THEME_SHADOW], hole, CARD_RADIUS, SHADOW_BLUR, SHADOW_DROP);
+    canvas.draw_shadow(box, theme.color(ThemeSlot::BoxShadow), hole, CARD_RADIUS, SHADOW_BLUR, SHADOW_DROP);
     canvas.fill_rounded_rect({box.x - 1, box.y - 1, std::max(box.width + 2, 0.0f), box.height + 2},
-                             theme.colors[THEME_BORDER], hole, CARD_RADIUS + 1);
-    canvas.fill_rect_in_clip(box, theme.colors[THEME_POPUP_BACKGROUND],
+                             theme.color(ThemeSlot::BoxRing), hole, CARD_RADIUS + 1);
+    canvas.fill_rect_in_clip(box, theme.color(ThemeSlot::PopupBackground),
                              {CARD_RADIUS, CARD_RADIUS, CARD_RADIUS, CARD_RADIUS}, canvas.clip);
 
     const PromptTexts texts = prompt_texts(app);
@@ -92,10 +93,10 @@ void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& b
     const float hint_x =
         box.x + box.width - TEXT_INSET - canvas.fonts.text_width(UI_FONT, hint.view(), small);
     canvas.draw_text(UI_FONT, false, false, hint.view(), small, hint_x, ui_text_baseline(app, middle, small),
-                     theme.colors[THEME_TEXT_DIM], canvas.clip);
+                     theme.color(ThemeSlot::TextDim), canvas.clip);
     const float title_end = canvas.draw_text(UI_FONT, false, false, texts.title, size, box.x + TEXT_INSET,
                                              ui_text_baseline(app, middle, size),
-                                             theme.colors[THEME_TEXT_SECONDARY], canvas.clip);
+                                             theme.color(ThemeSlot::TextSecondary), canvas.clip);
 
     const float field_x = title_end + FIELD_GAP;
     const render::Rect field_rect{field_x, box.y, std::max(hint_x - FIELD_GAP - field_x, 0.0f), box.height};

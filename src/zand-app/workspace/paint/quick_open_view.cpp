@@ -14,6 +14,7 @@
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/outline_symbols.h"
@@ -31,14 +32,6 @@ namespace zand::app {
 namespace {
 
 constexpr uint8_t UI_FONT = render::SLOT_INTERFACE;
-
-// Theme colour slots.
-constexpr size_t COLOR_CARD = 3;
-constexpr size_t COLOR_SEPARATOR = 7;
-constexpr size_t COLOR_TEXT = 12;
-constexpr size_t COLOR_DIM = 14;
-constexpr size_t COLOR_ROW_HOVER = 21;
-constexpr size_t COLOR_ROW_SELECTED = 23;
 
 constexpr float CARD_RADIUS = 10;
 constexpr float CARD_SHADOW_BLUR = 16;
@@ -92,8 +85,8 @@ render::Rect intersect(const render::Rect& a, const render::Rect& b) {
     return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
 }
 
-const render::Color& color(const App& app, size_t slot) {
-    return app.theme->colors[slot];
+const render::Color& color(const App& app, ThemeSlot slot) {
+    return app.theme->color(slot);
 }
 
 float text_width(render::Canvas& canvas, std::string_view text, float size) {
@@ -259,7 +252,7 @@ void for_each_row(App& app, render::Canvas& canvas, const render::Rect& list, si
             if (!paint_row(row, /*probe=*/true)) continue;
             canvas.fill_rect_in_clip({list.x + ROW_HIGHLIGHT_INSET, top + 1,
                                       std::max(list.width - 2 * ROW_HIGHLIGHT_INSET, 0.0f), ROW_HEIGHT - 2},
-                                     color(app, selected ? COLOR_ROW_SELECTED : COLOR_ROW_HOVER),
+                                     color(app, selected ? ThemeSlot::PressedFill : ThemeSlot::HoverFill),
                                      all_corners(ROW_HIGHLIGHT_RADIUS), row.clip);
         }
         (void)paint_row(row, /*probe=*/false);
@@ -278,7 +271,7 @@ void draw_list_message(App& app, render::Canvas& canvas, const render::Rect& lis
     const float size = ui_size(app);
     canvas.draw_text(UI_FONT, false, false, text, size, list.x + TEXT_LEFT,
                      ui_text_baseline(app, list.y + std::min(list.height, ROW_HEIGHT) / 2, size),
-                     color(app, COLOR_DIM), list);
+                     color(app, ThemeSlot::TextDim), list);
 }
 
 void draw_command_rows(App& app, render::Canvas& canvas, const render::Rect& list) {
@@ -293,7 +286,7 @@ void draw_command_rows(App& app, render::Canvas& canvas, const render::Rect& lis
         const Command command = q.command_rows[row.index].command;
         if (!is_command(command)) return false;
         if (probe) return true;
-        const render::Color& dim = color(app, COLOR_DIM);
+        const render::Color& dim = color(app, ThemeSlot::TextDim);
         const float small_baseline = ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small);
         const float right = list.x + list.width - HINT_RIGHT;
         float limit = right;
@@ -309,7 +302,7 @@ void draw_command_rows(App& app, render::Canvas& canvas, const render::Rect& lis
             intersect(row.clip, {list.x, row.top, std::max(limit - list.x, 0.0f), ROW_HEIGHT});
         const float end = draw_match_highlighted_text(canvas, app, list.x + TEXT_LEFT, row.top, ROW_HEIGHT,
                                                       command_label(command), matches.label,
-                                                      color(app, COLOR_TEXT), label_clip, ui);
+                                                      color(app, ThemeSlot::Text), label_clip, ui);
         const float room = std::max(limit - end - SECOND_TEXT_GAP, 0.0f);
         if (room > MIN_SECOND_TEXT_ROOM) {
             const Fitted english = fit_text(paint, canvas, command_english_name(command), small, room);
@@ -334,8 +327,8 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
     const QuickOpenState& q = app.quick_open;
     const render::Rect message_row{list.x, list.y, list.width, std::min(list.height, ROW_HEIGHT)};
     auto message = [&](std::string_view text) {
-        draw_centered_label(canvas, app, text, color(app, COLOR_DIM), list, list.x + TEXT_LEFT, message_row.y,
-                            message_row.height);
+        draw_centered_label(canvas, app, text, color(app, ThemeSlot::TextDim), list, list.x + TEXT_LEFT,
+                            message_row.y, message_row.height);
     };
     if (!app.folder) return message(ZAND_CACHED_MESSAGE("workspace-picker-no-folder"));
     if (q.index_state.scan_receiver && index_size(app) == 0)
@@ -391,7 +384,7 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
                 }
             }
         }
-        const render::Color& dim = color(app, COLOR_DIM);
+        const render::Color& dim = color(app, ThemeSlot::TextDim);
         float limit = list.x + list.width - FILE_RIGHT;
         if (row.index == 0 && q.recent_count > 0)
             limit = draw_right_aligned(canvas, ZAND_CACHED_MESSAGE("workspace-picker-recently-opened"), small,
@@ -404,7 +397,7 @@ void draw_file_rows(App& app, render::Canvas& canvas, const render::Rect& list) 
         const float end =
             draw_match_highlighted_text(canvas, app, list.x + TEXT_LEFT, row.top, ROW_HEIGHT, shown_name.text,
                                         shown_name.elided ? std::span<const uint64_t>() : paint.name_matched,
-                                        color(app, COLOR_TEXT), row.clip, ui);
+                                        color(app, ThemeSlot::Text), row.clip, ui);
         if (folder.empty()) return true;
         const float room = std::max(limit - end - SECOND_TEXT_GAP, 0.0f);
         if (room <= MIN_SECOND_TEXT_ROOM) return true;
@@ -444,22 +437,23 @@ void draw_quick_open(App& app, render::Canvas& canvas) {
 
     const render::Theme& theme = *app.theme;
     const render::DeviceRoundedRect hole = render::snap_rounded_rect(card, canvas.scale, CARD_RADIUS);
-    canvas.draw_shadow(card, theme.colors[render::THEME_BOX_SHADOW], hole, CARD_RADIUS, CARD_SHADOW_BLUR,
+    canvas.draw_shadow(card, theme.color(ThemeSlot::BoxShadow), hole, CARD_RADIUS, CARD_SHADOW_BLUR,
                        CARD_SHADOW_DROP);
     canvas.fill_rounded_rect({card.x - 1, card.y - 1, card.width + 2, card.height + 2},
-                             theme.colors[render::THEME_BOX_RING], hole, CARD_RADIUS + 1);
-    canvas.fill_rect_in_clip(card, theme.colors[COLOR_CARD], all_corners(CARD_RADIUS), canvas.clip);
+                             theme.color(ThemeSlot::BoxRing), hole, CARD_RADIUS + 1);
+    canvas.fill_rect_in_clip(card, theme.color(ThemeSlot::PopupBackground), all_corners(CARD_RADIUS),
+                             canvas.clip);
 
     const float fh = std::min(card.height, FIELD_HEIGHT);
     const render::Rect field{card.x, card.y, card.width, fh};
     const float cy = card.y + fh / 2;
-    draw_magnifier(canvas, theme.colors[COLOR_DIM], field, card.x + MAGNIFIER_X, cy);
+    draw_magnifier(canvas, theme.color(ThemeSlot::TextDim), field, card.x + MAGNIFIER_X, cy);
 
     const Mode mode = mode_of(app.quick_open.query.text);
     note_query(app.quick_open_paint, app.quick_open.query.text);
     const float small = small_size(app);
     draw_right_aligned(canvas, count_label(app, mode), small, card.x + card.width - COUNT_RIGHT,
-                       ui_text_baseline(app, cy, small), theme.colors[COLOR_DIM], field);
+                       ui_text_baseline(app, cy, small), theme.color(ThemeSlot::TextDim), field);
 
     const render::Rect query_rect{card.x + FIELD_LEFT, card.y,
                                   std::max(card.width - FIELD_LEFT - COUNT_ROOM, 0.0f), fh};
@@ -470,7 +464,7 @@ void draw_quick_open(App& app, render::Canvas& canvas) {
 
     if (card.height <= FIELD_HEIGHT) return;
     canvas.fill_rect_in_clip({card.x + 1, card.y + FIELD_HEIGHT, card.width - 2, 1},
-                             theme.colors[COLOR_SEPARATOR], {}, card);
+                             theme.color(ThemeSlot::Divider), {}, card);
     const render::Rect list{card.x, card.y + LIST_TOP, card.width,
                             std::max(card.height - LIST_MARGINS, 0.0f)};
     switch (mode) {
@@ -503,7 +497,7 @@ void draw_symbol_list(App& app, render::Canvas& canvas, const render::Rect&, con
         if (id >= entries.size()) return false;
         if (probe) return true;
         const navigation::OutlineSymbol& symbol = entries[size_t(id)];
-        const render::Color& dim = color(app, COLOR_DIM);
+        const render::Color& dim = color(app, ThemeSlot::TextDim);
         const float kind_left = draw_right_aligned(
             canvas, symbol_kind_label(symbol.kind), small, list.x + list.width - HINT_RIGHT,
             ui_text_baseline(app, row.top + ROW_HEIGHT / 2, small), dim, row.clip);
@@ -511,7 +505,7 @@ void draw_symbol_list(App& app, render::Canvas& canvas, const render::Rect&, con
                                      std::max(kind_left - list.x - SYMBOL_NAME_RESERVE, 0.0f));
         const float end = canvas.draw_text(UI_FONT, false, false, name.text, ui, list.x + TEXT_LEFT,
                                            ui_text_baseline(app, row.top + ROW_HEIGHT / 2, ui),
-                                           color(app, COLOR_TEXT), row.clip);
+                                           color(app, ThemeSlot::Text), row.clip);
         if (!symbol.container) return true;
         const float room = std::max(kind_left - end - SYMBOL_DETAIL_RESERVE, 0.0f);
         if (room <= MIN_SECOND_TEXT_ROOM) return true;

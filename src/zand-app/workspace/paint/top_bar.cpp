@@ -8,6 +8,7 @@
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-platform/path_components.h"
@@ -79,20 +80,20 @@ TabRecord draw_tab(App& app, render::Canvas& canvas, size_t index, const render:
     }
 
     if (active) {
-        canvas.fill_rect_in_clip(rect, theme.colors[THEME_ACTIVE_TAB_FILL], corners(TAB_RADIUS), clip);
+        canvas.fill_rect_in_clip(rect, theme.color(ThemeSlot::ActiveTabFill), corners(TAB_RADIUS), clip);
     } else if (selected) {
-        render::Color half = theme.colors[THEME_ACTIVE_TAB_FILL];
+        render::Color half = theme.color(ThemeSlot::ActiveTabFill);
         half.a /= 2;
         canvas.fill_rect_in_clip(rect, half, corners(TAB_RADIUS), clip);
     } else if (hovered) {
-        canvas.fill_rect_in_clip(rect, theme.colors[THEME_HOVER_FILL], corners(TAB_RADIUS), clip);
+        canvas.fill_rect_in_clip(rect, theme.color(ThemeSlot::HoverFill), corners(TAB_RADIUS), clip);
     }
 
     const float size = app.fonts.ui_font_size, small = app.fonts.ui_font_size_small;
     const float baseline = ui_text_baseline(app, y + h / 2, size);
     const float middle = pictogram_centre(app, baseline, size);
     if (doc->log_tab) {
-        draw_branch_icon(canvas, theme.colors[THEME_ACCENT], std::nullopt, clip, x + BRANCH_X, middle,
+        draw_branch_icon(canvas, theme.color(ThemeSlot::Accent), std::nullopt, clip, x + BRANCH_X, middle,
                          BRANCH_SCALE, STROKE);
     } else {
         FileIcon icon = file_icon_for_name(tab_icon_name(*doc));
@@ -100,26 +101,27 @@ TabRecord draw_tab(App& app, render::Canvas& canvas, size_t index, const render:
                        middle - ICON_HALF_HEIGHT);
     }
 
-    const render::Color& ink = theme.colors[active || selected ? THEME_TEXT : THEME_TEXT_SECONDARY];
+    const render::Color& ink = theme.color(active || selected ? ThemeSlot::Text : ThemeSlot::TextSecondary);
     const float label_end =
         canvas.draw_text(UI_FONT, false, false, label.label, size, x + LABEL_X, baseline, ink, clip);
     if (label.suffix)
         canvas.draw_text(UI_FONT, false, false, *label.suffix, small, label_end + TAB_SUFFIX_GAP,
-                         ui_text_baseline(app, y + h / 2, small), theme.colors[THEME_TEXT_DIM], clip);
+                         ui_text_baseline(app, y + h / 2, small), theme.color(ThemeSlot::TextDim), clip);
 
     const float bx = close_box.x, by = close_box.y;
     if (doc->history().is_modified() && !hovered) {
         canvas.fill_rect_in_clip({bx + DOT_INSET, by + DOT_INSET, DOT_SIZE, DOT_SIZE},
-                                 theme.colors[THEME_MODIFIED_DOT], corners(DOT_SIZE / 2), clip);
+                                 theme.color(ThemeSlot::ModifiedDot), corners(DOT_SIZE / 2), clip);
     } else if (active || hovered) {
         if (on_close)
-            canvas.fill_rect_in_clip(close_box, theme.colors[THEME_HOVER_FILL], corners(CLOSE_RADIUS), clip);
+            canvas.fill_rect_in_clip(close_box, theme.color(ThemeSlot::HoverFill), corners(CLOSE_RADIUS),
+                                     clip);
         const float cx = bx + CLOSE_BOX / 2, cy = by + CLOSE_BOX / 2;
         const std::array cross{
             render::line_shape(cx - CROSS_HALF, cy - CROSS_HALF, cx + CROSS_HALF, cy + CROSS_HALF),
             render::line_shape(cx + CROSS_HALF, cy - CROSS_HALF, cx - CROSS_HALF, cy + CROSS_HALF)};
-        canvas.stroke_shapes(cross, theme.colors[on_close ? THEME_TEXT_SECONDARY : THEME_TEXT_DIM], clip,
-                             STROKE);
+        canvas.stroke_shapes(cross, theme.color(on_close ? ThemeSlot::TextSecondary : ThemeSlot::TextDim),
+                             clip, STROKE);
     }
     return record;
 }
