@@ -35,9 +35,11 @@ uint32_t hex(const Color& c) {
 struct Telling {
     std::string_view name;
     bool dark;
-    std::array<uint32_t, 7> colours; // slots 0, 12, 13, 16, 83, 84, 88
+    std::array<uint32_t, 7> colours; // of TELLING_SLOTS, in order
 };
-constexpr std::array<size_t, 7> TELLING_SLOTS = {0, 12, 13, 16, 83, 84, 88};
+constexpr std::array<ThemeSlot, 7> TELLING_SLOTS = {
+    ThemeSlot::Background, ThemeSlot::Text,         ThemeSlot::TextSecondary, ThemeSlot::Accent,
+    ThemeSlot::TokenFirst, ThemeSlot::TokenKeyword, ThemeSlot::TokenComment};
 const Telling TELLING[] = {
     {"zand-night", true, {0x15171cff, 0xd4d8dfff, 0x959ca8ff, 0x78aef2ff, 0xd4d8dfff, 0xd7915cff, 0x7f8796ff}},
     {"zand-slate", true, {0x1e2127ff, 0xced3dbff, 0x99a0acff, 0x7db2f2ff, 0xced3dbff, 0xdb9763ff, 0x8a92a0ff}},
@@ -103,19 +105,25 @@ TEST(Themes, AllTwelveKeepTheirTellingColoursAndWashes) {
         ASSERT_EQ(entry.name, t.name);
         EXPECT_EQ(entry.theme.dark, t.dark ? 1u : 0u);
         for (size_t i = 0; i < TELLING_SLOTS.size(); ++i)
-            EXPECT_EQ(hex(entry.theme.colors[TELLING_SLOTS[i]]), t.colours[i]) << "slot " << TELLING_SLOTS[i];
-        for (size_t slot : {9, 11}) {
-            const Color& c = entry.theme.colors[slot];
-            EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a > 0 && c.a < 1) << slot;
+            EXPECT_EQ(hex(entry.theme.color(TELLING_SLOTS[i])), t.colours[i])
+                << "slot " << size_t(TELLING_SLOTS[i]);
+        for (ThemeSlot slot : {ThemeSlot::BoxShadow, ThemeSlot::Scrim}) {
+            const Color& c = entry.theme.color(slot);
+            EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0 && c.a > 0 && c.a < 1) << size_t(slot);
         }
-        for (size_t slot : {37, 38, 40, 45}) {
-            const Color& c = entry.theme.colors[slot];
-            EXPECT_TRUE(c.a > 0 && c.a < 1 && !(c.r == c.g && c.g == c.b)) << slot;
+        for (ThemeSlot slot : {ThemeSlot::MatchHighlight, ThemeSlot::MatchCurrent, ThemeSlot::WordHighlight,
+                               ThemeSlot::DropHighlight}) {
+            const Color& c = entry.theme.color(slot);
+            EXPECT_TRUE(c.a > 0 && c.a < 1 && !(c.r == c.g && c.g == c.b)) << size_t(slot);
         }
         float wash = t.dark ? 1.0f : 0.0f;
-        for (size_t slot : {8, 10, 21, 25, 27, 31, 35, 36, 39, 41, 42, 43, 44}) {
-            const Color& c = entry.theme.colors[slot];
-            EXPECT_TRUE(c.r == wash && c.g == wash && c.b == wash && c.a > 0 && c.a < 1) << slot;
+        for (ThemeSlot slot :
+             {ThemeSlot::BoxRing, ThemeSlot::TabSeparator, ThemeSlot::HoverFill, ThemeSlot::ToggleTrack,
+              ThemeSlot::Separator, ThemeSlot::CurrentLine, ThemeSlot::IndentGuide,
+              ThemeSlot::IndentGuideActive, ThemeSlot::BracketMatch, ThemeSlot::ScrollbarThumb,
+              ThemeSlot::OccurrenceMark, ThemeSlot::CaretMark, ThemeSlot::ScrollbarThumbHover}) {
+            const Color& c = entry.theme.color(slot);
+            EXPECT_TRUE(c.r == wash && c.g == wash && c.b == wash && c.a > 0 && c.a < 1) << size_t(slot);
         }
     }
     EXPECT_EQ(find_theme(true, "nope").name, "zand-night");

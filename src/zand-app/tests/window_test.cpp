@@ -696,8 +696,8 @@ TEST(FirstEditor, PaintsColouredRowsAndScrollsByTheWheel) {
         for (uint32_t x = uint32_t(area.x); x < uint32_t(area.x) + 300; ++x)
             colours.insert(surface.pixels[y * surface.width_dev + x] & 0xffffff);
     int token_colours = 0;
-    for (size_t slot = 83; slot <= 91; ++slot) {
-        const render::Color& c = app.theme->colors[slot];
+    for (size_t k = 0; k < 9; ++k) {
+        const render::Color& c = app.theme->color(ThemeSlot::TokenFirst + k);
         uint32_t packed = render::pack_color(c) & 0xffffff;
         token_colours += colours.count(packed);
     }

@@ -2,6 +2,7 @@
 
 #include "zand-app/preview/layout/code_layout.h"
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/layout/block_internal.h"
 #include "zand-app/preview/layout/diagram_layout.h"
 #include "zand-platform/hash.h"
@@ -26,7 +27,7 @@ using render::TOKEN_PLAIN_SLOT;
 
 Color token_color(const MarkdownLayoutContext& context, syntax::TokenKind kind) {
     if (!context.theme || kind == syntax::TokenKind::Plain) return context.code_text;
-    return context.theme->colors[code_token_theme_slot(uint8_t(kind))];
+    return context.theme->color(code_token_theme_slot(uint8_t(kind)));
 }
 
 // The geometry of a code frame at base font size `base`.
@@ -97,8 +98,8 @@ template <class F> void for_each_line(std::string_view text, F&& f) {
 
 } // namespace
 
-size_t code_token_theme_slot(uint8_t token_kind) {
-    return token_kind < TOKEN_KIND_SLOTS.size() ? TOKEN_KIND_SLOTS[token_kind] : TOKEN_PLAIN_SLOT;
+ThemeSlot code_token_theme_slot(uint8_t token_kind) {
+    return ThemeSlot(token_kind < TOKEN_KIND_SLOTS.size() ? TOKEN_KIND_SLOTS[token_kind] : TOKEN_PLAIN_SLOT);
 }
 
 void markdown_layout_push_run(CodeRunBuilder& run, std::vector<PreviewPiece>& pieces) {

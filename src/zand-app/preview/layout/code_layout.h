@@ -3,6 +3,7 @@
 // content), rendered code blocks, the caret block shown as its source, and
 // empty lines the caret can stand on.
 
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/layout/block_layout.h"
 
 #include <cstdint>
@@ -82,6 +83,6 @@ struct CodeRunBuilder {
 void markdown_layout_push_run(CodeRunBuilder& run, std::vector<PreviewPiece>& pieces);
 
 // The theme colour slot of a syntax token kind, as the editor draws it.
-size_t code_token_theme_slot(uint8_t token_kind);
+ThemeSlot code_token_theme_slot(uint8_t token_kind);
 
 } // namespace zand::app

@@ -109,7 +109,7 @@ TEST_F(CodeLines, ColoursFollowTheLexerAndLinesAreCached) {
     ASSERT_GE(laid->pieces.size(), 2u);
     EXPECT_EQ(*laid->pieces[0].run()->text, "def");
     EXPECT_EQ(laid->pieces[0].run()->color,
-              theme.colors[code_token_theme_slot(uint8_t(syntax::TokenKind::Keyword))]);
+              theme.color(code_token_theme_slot(uint8_t(syntax::TokenKind::Keyword))));
     EXPECT_EQ(laid->pieces[1].run()->color, context.code_text);
     EXPECT_EQ(laid->pieces[1].run()->source_start, 3u);
     // No language: one run in the code colour.
