@@ -48,7 +48,7 @@ void build(benchmark::State& state, bool flat) {
     size_t rows = 0;
     for (auto _ : state) {
         ++app.git.status_generation;
-        rows = commit_list_build(app)->rows.size();
+        rows = app.commit_list_build()->rows.size();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = double(rows);

@@ -88,7 +88,8 @@ void run_find(benchmark::State& state, std::string_view query) {
         app.terminal.find->query.set_text(query);
         // The edit's restart runs the first slice.
         timed([&] { app.restart_terminal_find(); });
-        while (app.terminal.find->scanning) timed([&] { app::update_terminal_find(app); });
+        while (app.terminal.find->scanning)
+            timed([&] { app.update_terminal_find(); });
         matches = app.terminal.find->matches.size();
     }
     state.counters["longest_slice_ms"] = worst_ms;

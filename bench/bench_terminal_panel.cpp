@@ -87,7 +87,7 @@ void BM_ApplyScreenUpdates(benchmark::State& state) {
         pty::HelperMessage::ScreenUpdate u = update;
         u.screen_line = ++line;
         app::apply_helper_message(panel.app, {std::move(u)});
-        app::after_terminal_frame(panel.app);
+        panel.app.after_terminal_frame();
         std::lock_guard lock(panel.app.terminal.connection->outbox->mutex);
         panel.app.terminal.connection->outbox->buffer.clear();
     }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     app.settings.terminal.shell_integration = false;
     app.terminal.maximized = true;
     app.terminal.pending_input = "seq 1 1000000; exit\r";
-    app::open_terminal_tab(app, "");
+    app.open_terminal_tab("");
     // The panel's show animation is over.
     fake.clock->advance(std::chrono::seconds(1));
     app.relayout();
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     // No window loop here: the inbox is looked at until the terminal ends.
     for (;;) {
         app.handle_helper_message();
-        app::after_terminal_frame(app);
+        app.after_terminal_frame();
         if (!app.terminal.tabs.empty() && app.terminal.tabs[0].exit_status) break;
         if (!app.terminal.connection || std::chrono::steady_clock::now() > deadline) {
             std::fprintf(stderr, "zand_terminal_seq: the terminal did not finish (panel %.0f × %.0f, helper %s, %zu tabs, %s)\n",
@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const pty::TerminalSize& size = app.terminal.tabs[0].size;
     std::printf("%.1f %u %u\n", ms, unsigned(size.columns), unsigned(size.rows));
-    app::close_all_terminals(app);
+    app.close_all_terminals();
     return 0;
 }

@@ -143,6 +143,18 @@ struct PlacesPopup;
 struct PlaceSearch;
 // The preview panes' state (preview/preview_panes.h).
 struct PreviewPanes;
+// What a point of the terminal panel is for a context menu (terminal/terminal_ops.h).
+struct TerminalGridHit;
+// The diff tab's pointer queries (diff/diff_pointer.h).
+struct DiffRightOffset;
+enum class FollowedOpening : uint8_t;
+enum class SelectionUnit : uint8_t;
+// The history list's scroll figures (git/log/list_scroll.h).
+struct GitLogListScroll;
+// The Shortcuts page laid out (settings/keys_page.h).
+struct KeysPageLayout;
+// A text a closing window could not keep (workspace/unkept_texts.h).
+struct UnkeptText;
 struct BlockReveal;
 
 struct FontSizes {
@@ -1938,6 +1950,134 @@ struct App {
     FileDialogRequest file_dialog_request(FileDialogKind kind, uint64_t document) const;
     // A button of the message panel, run on the active tab.
     void open_with_default_app(PanelAction action);
+
+    // ---- The terminal panel's operations that other rooms call
+    // (terminal/: helper_link.cpp, panel_state.cpp, tab_strip.cpp,
+    // terminal_find.cpp, error_locations.cpp, open_terminals.cpp,
+    // terminal_pointer.cpp); the rest are terminal/terminal_ops.h's.
+    // The redraw's duties once a frame was handed over: the strip's ended
+    // animations dropped, the owed FrameShown and the focus reports.
+    void after_terminal_frame();
+    // A helper that has not greeted within its deadline is ended; the instant
+    // to look again.
+    std::optional<Instant> check_helper_deadline(Instant now);
+    void close_all_terminals();
+    // The held button's pointer moves a pressed tab, swapping it with the
+    // neighbours it passes; the release lets it glide into its slot.
+    void drag_terminal_tab(float x);
+    void drop_terminal_tab();
+    // Which of the scan's distinct candidate paths exist; an answer for a scan
+    // that is gone is dropped.
+    void finish_error_scan(uint64_t check, std::vector<uint8_t> exists);
+    void hide_terminal_panel();
+    void open_terminal_tab(std::string cwd);
+    void reset_terminal_panel();
+    void reveal_terminal_panel();
+    // Sends the theme's palette to a running helper.
+    void send_terminal_palette();
+    void show_terminal_panel();
+    void start_terminal_helper();
+    void terminal_focus_gained();
+    TerminalGridHit terminal_grid_hit(float x, float y);
+    // The active tab's running program asked for mouse events.
+    bool terminal_reports_mouse() const;
+    // One slice of the find's scan (terminal/terminal_find.cpp).
+    void update_terminal_find();
+
+    // ---- The diff tab under the pointer, for the pointer's routing
+    // (diff/: diff_hit.cpp, diff_drag.cpp, diff_press.cpp); the rest are
+    // diff/diff_pointer.h's.
+    // The point lies in the left text, or in the right text of a work-tree diff
+    // (`diff_over_right_text`: only the latter).
+    bool diff_over_text(float x, float y) const;
+    bool diff_over_right_text(float x, float y) const;
+    // The char offset of the left text under a point; below the last row the end
+    // of the text; none on a fold row or without an active diff tab.
+    std::optional<uint64_t> diff_left_offset_at(float x, float y) const;
+    // The followed document's char offset under a point (see
+    // `diff_right_location`).
+    std::optional<DiffRightOffset> diff_right_offset_at(FollowedOpening open, float x, float y);
+    // One step of each drag for a pointer move to (x, y).
+    void diff_drag_left_text(SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end, float x,
+                             float y);
+    void diff_drag_right_text(SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end,
+                              bool added_cursor, float x, float y);
+    void diff_drag_right_box(uint64_t anchor_line, uint64_t anchor_column, float x, float y);
+    // Starts a column selection in the followed document at a point.
+    void diff_start_right_box(float x, float y);
+
+    // ---- The terminal panel's reveal, for the layout and the pointer
+    // (terminal/panel_state.cpp): which side the panel is on and how far it
+    // shows, as its show, hide and dock-switch animations stand now.
+    TerminalPanelReveal terminal_panel_animation() const;
+
+    // ---- The repository's parts that other rooms call (git/: git_jobs.cpp,
+    // log/list_scroll.cpp, worktrees.cpp, commit_list.cpp).
+    // The login environment a Git job of the window locates git with
+    // (git/discovery.cpp).
+    std::shared_ptr<tools::ToolEnvironment> git_job_environment() const;
+    // Runs `body` (which sends its result) on a "zand-blocking" thread, or on
+    // the worker pool when no thread can start, then posts `done` to the window.
+    void start_git_job(std::move_only_function<void()> body, UserEvent::Body done) const;
+    std::optional<GitLogListScroll> active_git_log_list_scroll() const;
+    // The largest list scroll of a history tab, in rows.
+    float git_log_max_scroll_rows(const GitLogTab& tab) const;
+    // The default folder a new worktree for `name` would get ("…" stands in for
+    // an empty name), shortened for display: relative to the folder that holds
+    // the main worktree when no worktree root is set, else with "~" for the
+    // home folder. Empty without a main worktree folder.
+    std::string worktree_location_label(std::string_view name) const;
+    // The change list's model, cached per (status generation, row version).
+    std::shared_ptr<const CommitListModel> commit_list_build();
+    std::vector<std::string> commit_list_paths_of_row(size_t row);
+    // The panel's parts in the sidebar as `now` draws them (the message box
+    // grows and shrinks animated).
+    CommitPanelLayout commit_panel_layout(Instant now) const;
+
+    // ---- The active document's scrolled part, for the editor's scrolling
+    // (input/scrollbar_geometry.cpp).
+    // The active document tab's scrolled part: the editor area, below the
+    // header band of history log and diff tabs.
+    Rect document_scroll_view() const;
+
+    // ---- The previews as the keys see them (preview/preview_text.cpp,
+    // preview/preview_modes.cpp).
+    // An editing key typed while the preview beside the source has the keys
+    // gives them back to the source: the preview's focus and selection go.
+    // True when the preview had them.
+    bool return_keys_to_source();
+    // A Markdown preview is on screen for the active tab: Preview mode, or
+    // Split with a pane of positive width.
+    bool markdown_preview_visible() const;
+
+    // ---- The settings page's parts other rooms call (settings/keys_page.cpp,
+    // settings/transition.cpp).
+    // The window's Shortcuts page as it stands.
+    KeysPageLayout shortcut_groups() const;
+    // Whether the page needs further frames for an animation.
+    bool settings_page_animating() const;
+    // Before each frame: ends the transition and the control animations whose
+    // time is over, and drops the pictures once no transition runs.
+    void settings_page_upkeep(shell::Instant now);
+
+    // ---- The sidebar's view buttons, for painting, tooltips and presses
+    // (sidebar/view_buttons.cpp).
+    // Each with the `SidebarView` it shows as its id.
+    std::vector<HitRect> sidebar_view_buttons() const;
+
+    // ---- What a closing window or process keeps of unsaved texts
+    // (workspace/unkept_texts.cpp).
+    // The last pass of a window that ends without a question: every backup
+    // brought up to date (`App::backup_all_now`), then, for each modified
+    // document a backup should keep (backups on, a backups folder) but none
+    // does, one more try whose failure says why. What stays unkept. A window
+    // that keeps no backups at all (hot exit off, a one-off process) asks, or
+    // has asked, about its documents instead.
+    std::vector<UnkeptText> last_backup_pass();
+    // A window that ends alone without a question (another client destroyed
+    // it): its last pass, and what that cannot keep named and written to the
+    // private folder.
+    void keep_texts_of_ending_window();
 };
 
 // One row of chars in the editor font, a column per cell of the editor's

@@ -344,7 +344,7 @@ void AppHost::exit_windows() {
 void AppHost::end_by_signal(int signal, ActiveLoop& loop) {
     std::vector<UnkeptText> unkept;
     for (App& app : windows) {
-        std::vector<UnkeptText> more = last_backup_pass(app);
+        std::vector<UnkeptText> more = app.last_backup_pass();
         std::move(more.begin(), more.end(), std::back_inserter(unkept));
     }
     // Everything typed is in a backup: the loop's end records the sessions.
@@ -379,7 +379,7 @@ void AppHost::end_without_display() {
     // folder.
     std::vector<UnkeptText> unkept;
     for (App& app : windows) {
-        std::vector<UnkeptText> more = last_backup_pass(app);
+        std::vector<UnkeptText> more = app.last_backup_pass();
         std::move(more.begin(), more.end(), std::back_inserter(unkept));
     }
     exit_windows();

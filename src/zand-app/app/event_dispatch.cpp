@@ -2,7 +2,6 @@
 // its payload moved in; whatever the handler leaves goes with the event.
 
 #include "zand-app/app/app.h"
-#include "zand-app/terminal/terminal_ops.h"
 
 #include <type_traits>
 #include <utility>
@@ -99,7 +98,7 @@ void App::handle_user_event(UserEvent& event) {
             } else if constexpr (std::is_same_v<E, E_::TerminalInput>) {
                 send_text_to_terminal(std::move(e.text), e.terminal);
             } else if constexpr (std::is_same_v<E, E_::ErrorPathsChecked>) {
-                finish_error_scan(*this, e.check, std::move(e.exists));
+                finish_error_scan(e.check, std::move(e.exists));
             } else if constexpr (std::is_same_v<E, E_::GitLogOp>) {
                 start_git_log_checkout_op(std::move(e.operation));
             } else if constexpr (std::is_same_v<E, E_::RemoveWorktree>) {

@@ -4,7 +4,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/paint.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/font_set.h"
 
@@ -73,7 +72,7 @@ void App::redraw() {
     // 4. Upkeep.
     Instant upkeep_now = shell::monotonic_now();
     expire_timed_states(upkeep_now);
-    settings_page_upkeep(*this, upkeep_now);
+    settings_page_upkeep(upkeep_now);
     update_panel_flags();
     relayout();
     // Work queued for the active document runs once it has its text.
@@ -143,7 +142,7 @@ void App::redraw() {
     if (frame.frame_incomplete || find_search_running()) needs_redraw = true;
     // 21. One slice of the terminal's find per frame, and frames while it
     // scans.
-    update_terminal_find(*this);
+    update_terminal_find();
     if (terminal.find && terminal.find->scanning) needs_redraw = true;
     // An expired notice or hint that finished sliding away is gone.
     Instant painted_at = shell::monotonic_now();
@@ -165,7 +164,7 @@ void App::redraw() {
                                     frame.ime_area->height);
     }
     // 24.
-    after_terminal_frame(*this);
+    after_terminal_frame();
     // 25.
     ++frames_drawn;
     if (bench.mode != BenchMode::None) bench_step(frame_time);

@@ -134,7 +134,7 @@ std::optional<Instant> App::before_wait() {
         open_pending_terminals();
     }
     earliest.join(terminal.resize_deadline);
-    earliest.join(check_helper_deadline(*this, now));
+    earliest.join(check_helper_deadline(now));
     // The history's "loading" text, held back for its first 300 ms.
     if (git_log.git_log_page_deadline && due(now, *git_log.git_log_page_deadline)) {
         git_log.git_log_page_deadline.reset();

@@ -5,7 +5,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/paint.h"
 
 #include <algorithm>
 
@@ -68,8 +67,8 @@ bool App::animating(Instant now) const {
            (frame.wheel_scroll && frame.wheel_scroll->animation.running()) ||
            quick_open.height_animation.running() || quick_open.appear.running() || quick_open.fading_places ||
            notices.error.appear.running() || notices.hint.appear.running() || notices.error.closing ||
-           git_log.git_details_fade.running() ||
-           notices.hint.closing || overlay_slot_animating || terminal.maximize_animation.running() || terminal.show_animation.running() ||
+           git_log.git_details_fade.running() || notices.hint.closing || overlay_slot_animating ||
+           terminal.maximize_animation.running() || terminal.show_animation.running() ||
            !terminal.closing_tabs.empty() || !terminal.tab_slides.empty() || !terminal.opening_tabs.empty() ||
            flag_moving(f.git_operation) || flag_moving(f.terminal_setting) || flag_moving(f.repository) ||
            flag_moving(f.view_mode) || flag_moving(f.link_button) || flag_moving(f.search_section_a) ||
@@ -79,7 +78,7 @@ bool App::animating(Instant now) const {
            !tab_strip.closing.empty() || status_bar.items.animating(STATUS_ITEM_SLOTS, now) ||
            (previews->markdown_preview.relayout_animation &&
             previews->markdown_preview.relayout_animation->animation.running()) ||
-           settings_page_animating(*this);
+           settings_page_animating();
 }
 
 void App::update_panel_flags() {

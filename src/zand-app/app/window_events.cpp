@@ -28,7 +28,7 @@ void App::window_destroyed() {
     // standard error.
     renderer.reset();
     native_window.reset();
-    keep_texts_of_ending_window(*this);
+    keep_texts_of_ending_window();
     if (shared->window_count <= 1) {
         quit_confirmed = true;
         return;
@@ -129,7 +129,7 @@ void App::focus_gained() {
         deferred_error.reset();
         show_error_notice(std::move(text));
     }
-    terminal_focus_gained(*this);
+    terminal_focus_gained();
     // Another window may have changed the state file meanwhile.
     if (state_path) state = config::AppState::read(*state_path);
 }

@@ -86,11 +86,6 @@ struct QuickOpenState {
     std::optional<FadingPlaces> fading_places;
 };
 
-// Which side the terminal panel is on and how far it shows, as its show,
-// hide and dock-switch animations stand now (terminal/panel_state.cpp).
-struct App;
-TerminalPanelReveal terminal_panel_animation(const App& app);
-
 struct ImeArea {
     float x = 0, y = 0, width = 0, height = 0;
     bool operator==(const ImeArea&) const = default;

@@ -108,7 +108,7 @@ void App::reveal_in_folder(const fs::path& path) {
 void App::open_terminal_app_at(const std::optional<fs::path>& path) {
     const fs::path at = terminal_folder(path, folder);
     if (settings.terminal.enabled.value_or(false)) {
-        zand::app::open_terminal_tab(*this, at.string());
+        open_terminal_tab(at.string());
         return;
     }
     // A benchmark run must not leave windows of other programs behind.

@@ -32,24 +32,24 @@ float diff_drag_autoscroll(App& app, float y) {
     return std::max(std::min(y, bottom - 1), top + 1);
 }
 
-void diff_drag_left_text(App& app, SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end, float x,
-                         float y) {
-    const float held = diff_drag_autoscroll(app, y);
-    const std::optional<uint64_t> offset = diff_left_offset_at(app, x, held);
-    editor::Document* doc = app.active_document();
+void App::diff_drag_left_text(SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end, float x,
+                              float y) {
+    const float held = diff_drag_autoscroll(*this, y);
+    const std::optional<uint64_t> offset = diff_left_offset_at(x, held);
+    editor::Document* doc = active_document();
     if (!offset || !doc || !doc->diff_tab) return;
     editor::DiffView& view = doc->diff_tab->view;
     const auto [s, e] = selection_unit_range(editor::DocumentText(view.left.text), unit, *offset);
     view.left_selection = extend_from_anchor(anchor_start, anchor_end, s, e);
-    app.needs_redraw = true;
+    needs_redraw = true;
 }
 
-void diff_drag_right_text(App& app, SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end,
-                          bool added_cursor, float x, float y) {
-    const float held = diff_drag_autoscroll(app, y);
-    const std::optional<DiffRightOffset> at = diff_right_offset_at(app, FollowedOpening::OnlyIfOpen, x, held);
+void App::diff_drag_right_text(SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end,
+                               bool added_cursor, float x, float y) {
+    const float held = diff_drag_autoscroll(*this, y);
+    const std::optional<DiffRightOffset> at = diff_right_offset_at(FollowedOpening::OnlyIfOpen, x, held);
     if (!at) return;
-    editor::Document& doc = app.documents.documents[at->document];
+    editor::Document& doc = documents.documents[at->document];
     const auto [s, e] = selection_unit_range(doc.text(), unit, at->offset);
     const auto [anchor, head] = extend_from_anchor(anchor_start, anchor_end, s, e);
     if (added_cursor) {
@@ -59,33 +59,34 @@ void diff_drag_right_text(App& app, SelectionUnit unit, uint64_t anchor_start, u
         doc.primary_head = head;
         doc.primary_goal_column = std::nullopt;
     }
-    caret_shown(app);
+    caret_shown(*this);
 }
 
-void diff_drag_right_box(App& app, uint64_t anchor_line, uint64_t anchor_column, float x, float y) {
-    const float held = diff_drag_autoscroll(app, y);
-    const std::optional<DiffRightLocation> at = diff_right_location(app, FollowedOpening::OnlyIfOpen, x, held);
-    const std::optional<ActiveDiff> diff = active_diff(app);
+void App::diff_drag_right_box(uint64_t anchor_line, uint64_t anchor_column, float x, float y) {
+    const float held = diff_drag_autoscroll(*this, y);
+    const std::optional<DiffRightLocation> at =
+        diff_right_location(*this, FollowedOpening::OnlyIfOpen, x, held);
+    const std::optional<ActiveDiff> diff = active_diff(*this);
     if (!at || !diff) return;
-    const uint64_t tab_width = app.document_tab_width(app.documents.documents[diff->tab]);
-    app.documents.documents[at->document].box_selection(anchor_line, anchor_column, at->line, at->column,
-                                                        std::max<uint64_t>(tab_width, 1));
-    caret_shown(app);
+    const uint64_t tab_width = document_tab_width(documents.documents[diff->tab]);
+    documents.documents[at->document].box_selection(anchor_line, anchor_column, at->line, at->column,
+                                                    std::max<uint64_t>(tab_width, 1));
+    caret_shown(*this);
 }
 
-void diff_start_right_box(App& app, float x, float y) {
-    app.focus = Focus::Editor;
-    app.input_state.preedit_editor.clear();
-    const std::optional<DiffRightLocation> at = diff_right_location(app, FollowedOpening::OpenFile, x, y);
+void App::diff_start_right_box(float x, float y) {
+    focus = Focus::Editor;
+    input_state.preedit_editor.clear();
+    const std::optional<DiffRightLocation> at = diff_right_location(*this, FollowedOpening::OpenFile, x, y);
     if (!at) return;
-    app.documents.documents[at->document].push_selection_history();
-    if (editor::Document* tab = app.active_document(); tab && tab->diff_tab) {
+    documents.documents[at->document].push_selection_history();
+    if (editor::Document* tab = active_document(); tab && tab->diff_tab) {
         tab->diff_tab->view.right_focused = true;
         tab->diff_tab->view.left_selection.reset();
     }
-    app.input_state.pointer_drag =
+    input_state.pointer_drag =
         PointerDrag{.kind = PointerDrag::Kind::DiffPointer, .start = at->line, .end = at->column};
-    diff_drag_right_box(app, at->line, at->column, x, y);
+    diff_drag_right_box(at->line, at->column, x, y);
 }
 
 } // namespace zand::app

@@ -44,22 +44,22 @@ std::optional<ActiveDiff> active_diff(const App& app) {
                       app.fonts.editor_line_height, advance};
 }
 
-bool diff_over_text(const App& app, float x, float y) {
-    const std::optional<ActiveDiff> diff = active_diff(app);
+bool App::diff_over_text(float x, float y) const {
+    const std::optional<ActiveDiff> diff = active_diff(*this);
     if (!diff) return false;
-    return rect_holds(diff->columns.left_text, x, y) || diff_over_right_text(app, x, y);
+    return rect_holds(diff->columns.left_text, x, y) || diff_over_right_text(x, y);
 }
 
-bool diff_over_right_text(const App& app, float x, float y) {
-    const std::optional<ActiveDiff> diff = active_diff(app);
-    return diff && view_of(app, *diff).right.path && rect_holds(diff->columns.right_text, x, y);
+bool App::diff_over_right_text(float x, float y) const {
+    const std::optional<ActiveDiff> diff = active_diff(*this);
+    return diff && view_of(*this, *diff).right.path && rect_holds(diff->columns.right_text, x, y);
 }
 
-std::optional<uint64_t> diff_left_offset_at(const App& app, float x, float y) {
-    const std::optional<ActiveDiff> diff = active_diff(app);
+std::optional<uint64_t> App::diff_left_offset_at(float x, float y) const {
+    const std::optional<ActiveDiff> diff = active_diff(*this);
     if (!diff) return std::nullopt;
-    const editor::DiffView& view = view_of(app, *diff);
-    const std::optional<uint64_t> r = row_under(app, *diff, editor::DiffSide::Left, y);
+    const editor::DiffView& view = view_of(*this, *diff);
+    const std::optional<uint64_t> r = row_under(*this, *diff, editor::DiffSide::Left, y);
     if (!r) return std::nullopt;
     const platform::Rope& text = view.left.text;
     // Below the last row: the end of the text.
@@ -67,9 +67,9 @@ std::optional<uint64_t> diff_left_offset_at(const App& app, float x, float y) {
     const auto* row = std::get_if<editor::DiffLineRow>(&view.left_rows[*r]);
     if (!row) return std::nullopt;
     if (row->line >= text.len_lines()) return text.len_chars();
-    const uint64_t column = column_under(app, *diff, diff->columns.left_text, x);
-    const editor::Document& tab = app.documents.documents[diff->tab];
-    const size_t tab_width = size_t(std::max<uint64_t>(app.document_tab_width(tab), 1));
+    const uint64_t column = column_under(*this, *diff, diff->columns.left_text, x);
+    const editor::Document& tab = documents.documents[diff->tab];
+    const size_t tab_width = size_t(std::max<uint64_t>(document_tab_width(tab), 1));
     const uint64_t index =
         editor::line_char_at_column(editor::DocumentText(text), row->line, column, tab_width);
     return text.line_to_char(row->line) + std::min<uint64_t>(index, text.line_len_chars(row->line));
@@ -103,15 +103,15 @@ std::optional<DiffRightLocation> diff_right_location(App& app, FollowedOpening o
     return location;
 }
 
-std::optional<DiffRightOffset> diff_right_offset_at(App& app, FollowedOpening open, float x, float y) {
-    const std::optional<DiffRightLocation> at = diff_right_location(app, open, x, y);
+std::optional<DiffRightOffset> App::diff_right_offset_at(FollowedOpening open, float x, float y) {
+    const std::optional<DiffRightLocation> at = diff_right_location(*this, open, x, y);
     if (!at) return std::nullopt;
-    editor::Document& doc = app.documents.documents[at->document];
+    editor::Document& doc = documents.documents[at->document];
     const editor::DocumentText& text = doc.text();
     if (at->past_end) return DiffRightOffset{at->document, text.len_chars()};
-    const uint64_t tab_width = std::max<uint64_t>(app.document_tab_width(doc), 1);
-    const auto layout = doc.build_table_layout(tab_width);
-    const uint64_t index = doc.line_char_at_column(layout.get(), at->line, at->column, tab_width);
+    const uint64_t tab_width = std::max<uint64_t>(document_tab_width(doc), 1);
+    const auto table_layout = doc.build_table_layout(tab_width);
+    const uint64_t index = doc.line_char_at_column(table_layout.get(), at->line, at->column, tab_width);
     return DiffRightOffset{at->document,
                            text.line_to_char(at->line) + std::min(index, text.line_len_chars(at->line))};
 }

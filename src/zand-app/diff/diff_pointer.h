@@ -43,34 +43,14 @@ struct DiffRightOffset {
     bool operator==(const DiffRightOffset&) const = default;
 };
 
-// The point lies in the left text, or in the right text of a work-tree diff
-// (`diff_over_right_text`: only the latter).
-bool diff_over_text(const App& app, float x, float y);
-bool diff_over_right_text(const App& app, float x, float y);
-
-// The char offset of the left text under a point; below the last row the end
-// of the text; none on a fold row or without an active diff tab.
-std::optional<uint64_t> diff_left_offset_at(const App& app, float x, float y);
-
 // The followed document's line and column under a point, and the same as a
 // char offset; none above the body, on a fold row, or when the document is
 // not open (and may not or cannot be opened).
 std::optional<DiffRightLocation> diff_right_location(App& app, FollowedOpening open, float x, float y);
-std::optional<DiffRightOffset> diff_right_offset_at(App& app, FollowedOpening open, float x, float y);
 
 // Scrolls the active tab one row while y lies above the body or below the
 // area, and gives y held inside the body.
 float diff_drag_autoscroll(App& app, float y);
-
-// One step of each drag for a pointer move to (x, y).
-void diff_drag_left_text(App& app, SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end, float x,
-                         float y);
-void diff_drag_right_text(App& app, SelectionUnit unit, uint64_t anchor_start, uint64_t anchor_end,
-                          bool added_cursor, float x, float y);
-void diff_drag_right_box(App& app, uint64_t anchor_line, uint64_t anchor_column, float x, float y);
-
-// Starts a column selection in the followed document at a point.
-void diff_start_right_box(App& app, float x, float y);
 
 // ---- shared by the press, the drags and the context press
 

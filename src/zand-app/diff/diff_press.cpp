@@ -25,7 +25,7 @@ std::pair<uint64_t, uint64_t> press_anchor(bool extend, std::optional<uint64_t> 
 
 void left_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float y) {
     const SelectionUnit unit = unit_of(count, rect_holds(diff.columns.left_gutter, x, y));
-    const std::optional<uint64_t> offset = diff_left_offset_at(app, x, y);
+    const std::optional<uint64_t> offset = app.diff_left_offset_at(x, y);
     editor::DiffView& view = app.documents.documents[diff.tab].diff_tab->view;
     view.right_focused = false;
     if (!offset) return;
@@ -42,12 +42,12 @@ void right_press(App& app, const ActiveDiff& diff, uint8_t count, float x, float
     const bool in_gutter = rect_holds(diff.columns.right_gutter, x, y);
     const shell::Modifiers mods = app.input_state.modifiers;
     if (mods.shift && mods.alt && !in_gutter) {
-        diff_start_right_box(app, x, y);
+        app.diff_start_right_box(x, y);
         return;
     }
     const SelectionUnit unit = unit_of(count, in_gutter);
     // This may open the followed file: the tab is found again after it.
-    const std::optional<DiffRightOffset> at = diff_right_offset_at(app, FollowedOpening::OpenFile, x, y);
+    const std::optional<DiffRightOffset> at = app.diff_right_offset_at(FollowedOpening::OpenFile, x, y);
     if (!at) return;
     editor::Document& doc = app.documents.documents[at->document];
     const auto [s, e] = selection_unit_range(doc.text(), unit, at->offset);

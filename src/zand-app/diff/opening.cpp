@@ -4,7 +4,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/state/file_diff_origin.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/repository.h"
 #include "zand-i18n/cached_message.h"
@@ -99,10 +98,9 @@ void App::open_file_diff(const fs::path& path, FileDiffOrigin origin, uint64_t n
     request.path = inside.native();
     if (git.status) request.head_id = git.status->head_id;
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_file_diff_job(std::move(request)); },
-        UserEvent::FileDiffFinished{});
+    request.environment = git_job_environment();
+    start_git_job([request = std::move(request)]() mutable { git::git_file_diff_job(std::move(request)); },
+                  UserEvent::FileDiffFinished{});
 }
 
 void App::apply_file_diff_reply(git::GitFileDiffReply reply) {

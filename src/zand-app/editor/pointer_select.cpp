@@ -3,7 +3,6 @@
 // sticky row under a point and a press on one, and how many sticky rows a
 // caret stays below.
 #include "zand-app/app/app.h"
-#include "zand-app/input/drags.h"
 #include "zand-editor/text_columns.h"
 #include "zand-i18n/format_message.h"
 

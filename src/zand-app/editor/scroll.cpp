@@ -72,15 +72,15 @@ float App::max_scroll_rows() const {
     float r = fonts.editor_line_height;
     if (!doc || !(r > 0)) return 0;
     // A history list scrolls as far as its painter draws it.
-    if (const GitLogTab* log = git_log_tab(*doc)) return git_log_max_scroll_rows(*this, *log);
+    if (const GitLogTab* log = git_log_tab(*doc)) return git_log_max_scroll_rows(*log);
     float content = float(doc->visual_row_count()) * r;
-    float view = std::max(document_scroll_view(*this).height, 0.0f);
+    float view = std::max(document_scroll_view().height, 0.0f);
     return content <= view ? 0 : (content - 0.6f * view) / r;
 }
 
 float App::scroll_extent_px() const {
     if (!active_document()) return 0;
-    return max_scroll_rows() * fonts.editor_line_height + std::max(document_scroll_view(*this).height, 0.0f);
+    return max_scroll_rows() * fonts.editor_line_height + std::max(document_scroll_view().height, 0.0f);
 }
 
 Rect App::editor_text_rect() const {

@@ -25,7 +25,7 @@ void App::apply_system_theme(config::ThemeMode mode) {
 void App::apply_theme(bool dark) {
     const std::optional<std::string>& name = dark ? settings.dark_theme : settings.light_theme;
     theme = &find_theme(dark, name ? std::optional<std::string_view>(*name) : std::nullopt).theme;
-    send_terminal_palette(*this);
+    send_terminal_palette();
     if (renderer) {
         const render::Color& background = theme->color(ThemeSlot::Background);
         renderer->background = render::pack_color(background);

@@ -6,7 +6,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-core/table_layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/path_components.h"
@@ -170,11 +169,10 @@ void App::start_git_blame(uint64_t id) {
     request.document_id = id;
     request.version = doc->version();
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     request.encoding = doc->encoding;
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_blame_job(std::move(request)); },
-        UserEvent::BlameReady{});
+    start_git_job([request = std::move(request)]() mutable { git::git_blame_job(std::move(request)); },
+                  UserEvent::BlameReady{});
 }
 
 void App::blame_after_save(uint64_t document) {

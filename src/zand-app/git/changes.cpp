@@ -7,9 +7,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
-#include "zand-app/git/git_jobs.h"
-#include "zand-app/git/merge.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/git/merge.h"
 #include "zand-core/line_diff.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
@@ -124,9 +123,9 @@ void refresh_change_markers(App& app, const editor::Document& doc) {
     request.generation = markers.generation;
     request.encoding = doc.encoding;
     request.slot = app.git.context_slot;
-    request.environment = git_job_environment(app);
-    start_git_job(
-        app, [request = std::move(request)]() mutable { git::git_head_text_job(std::move(request)); },
+    request.environment = app.git_job_environment();
+    app.start_git_job(
+        [request = std::move(request)]() mutable { git::git_head_text_job(std::move(request)); },
         UserEvent::ChangeMarkersReady{});
 }
 

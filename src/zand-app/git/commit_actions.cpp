@@ -3,9 +3,8 @@
 // panel's three menus, opening the panel and the sidebar's changes badge.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/dialog_answers.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/frame/dialog_answers.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/conflict_regions.h"
@@ -137,7 +136,7 @@ void open_panel_menu(App& app, MenuKindTag tag, uint8_t opener, float x, float y
 }
 
 void toggle_group_row(App& app, ChangeGroup group) {
-    std::shared_ptr<const CommitListModel> model = commit_list_build(app);
+    std::shared_ptr<const CommitListModel> model = app.commit_list_build();
     for (size_t i = 0; i < model->rows.size(); ++i) {
         const CommitRow& row = model->rows[i];
         if (row.kind == CommitRow::Kind::Group && row.group == group) {
@@ -160,7 +159,7 @@ void directory_press(App& app, size_t row) {
         app.commit_list_select_range(row);
         return;
     }
-    const std::vector<std::string> files = commit_list_paths_of_row(app, row);
+    const std::vector<std::string> files = app.commit_list_paths_of_row(row);
     if (files.empty()) return;
     CommitPanel& panel = app.commit_panel;
     if (panel.multi_selection.empty() && panel.selected)
@@ -230,7 +229,7 @@ void App::commit_panel_action(const GitPanelTarget& target) {
         toggle_commit_view_mode();
         break;
     case Kind::MoreButton: {
-        const CommitPanelLayout panel_layout = commit_panel_layout(*this, shell::monotonic_now());
+        const CommitPanelLayout panel_layout = commit_panel_layout(shell::monotonic_now());
         const render::Rect& b = panel_layout.more_button;
         open_panel_menu(*this, MenuKindTag::CommitPanelMenu, MENU_OPENER_COMMIT_MENU, b.x, b.y + b.height + 9);
         break;
@@ -271,7 +270,7 @@ void App::commit_panel_action(const GitPanelTarget& target) {
             commit_checked();
         break;
     case Kind::CommitOptionsButton: {
-        const CommitPanelLayout panel_layout = commit_panel_layout(*this, shell::monotonic_now());
+        const CommitPanelLayout panel_layout = commit_panel_layout(shell::monotonic_now());
         const render::Rect& b = panel_layout.options_button;
         open_panel_menu(*this, MenuKindTag::CommitOptionsMenu, MENU_OPENER_COMMIT_OPTIONS, b.x + b.width,
                         b.y + b.height + 9);
@@ -286,7 +285,7 @@ void App::commit_panel_action(const GitPanelTarget& target) {
     case Kind::StickyRow: {
         const uint64_t row = target.value, slot = target.second;
         commit_panel.scroll = std::max(COMMIT_ROW_HEIGHT * float(row) - COMMIT_ROW_HEIGHT * float(slot), 0.0f);
-        std::shared_ptr<const CommitListModel> model = commit_list_build(*this);
+        std::shared_ptr<const CommitListModel> model = commit_list_build();
         if (row >= model->rows.size()) break;
         const CommitRow& pressed = model->rows[row];
         if (pressed.kind == CommitRow::Kind::Group)
@@ -372,9 +371,8 @@ void App::start_git_commit(git::CommitRequest request) {
         return;
     }
     request.job = panel_job(*this);
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_commit_job(std::move(request)); },
-        UserEvent::CommitJobFinished{});
+    start_git_job([request = std::move(request)]() mutable { git::git_commit_job(std::move(request)); },
+                  UserEvent::CommitJobFinished{});
     needs_redraw = true;
 }
 
@@ -430,9 +428,8 @@ void App::start_undo_commit() {
     git::UndoCommitRequest request{*offered, panel_job(*this)};
     git_view.committed_oid.reset();
     commit_panel.last_commit.reset();
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_undo_commit_job(std::move(request)); },
-        UserEvent::CommitJobFinished{});
+    start_git_job([request = std::move(request)]() mutable { git::git_undo_commit_job(std::move(request)); },
+                  UserEvent::CommitJobFinished{});
     needs_redraw = true;
 }
 
@@ -506,9 +503,8 @@ void App::rollback_paths(std::vector<std::string> paths) {
     if (!git.repository_root) return;
     commit_panel.busy = true;
     git::RollbackRequest request{std::move(restore), std::move(unstage), count, panel_job(*this)};
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_rollback_job(std::move(request)); },
-        UserEvent::CommitJobFinished{});
+    start_git_job([request = std::move(request)]() mutable { git::git_rollback_job(std::move(request)); },
+                  UserEvent::CommitJobFinished{});
 }
 
 // ---- Menus
@@ -562,7 +558,7 @@ void App::commit_options_menu_action(MenuActionTag action) {
             panel.saved_message = field.text;
             if (git.repository_root)
                 start_git_job(
-                    *this, [job = panel_job(*this)]() mutable { git::git_last_message_job(std::move(job)); },
+                    [job = panel_job(*this)]() mutable { git::git_last_message_job(std::move(job)); },
                     UserEvent::CommitJobFinished{});
         } else {
             panel.amend = false;

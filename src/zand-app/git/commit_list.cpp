@@ -196,7 +196,7 @@ std::shared_ptr<const CommitListModel> current_model(const App& app) {
 }
 
 float list_height(const App& app) {
-    return commit_panel_layout(app, shell::monotonic_now()).change_list.height;
+    return app.commit_panel_layout(shell::monotonic_now()).change_list.height;
 }
 
 const GitStatusEntry* entry_at(const App& app, size_t index) {
@@ -247,14 +247,14 @@ std::optional<size_t> commit_list_parent_row(const CommitListModel& model, size_
     return std::nullopt;
 }
 
-std::shared_ptr<const CommitListModel> commit_list_build(App& app) {
-    if (!app.git.status || !app.git.repository_root) return std::make_shared<const CommitListModel>();
-    CommitPanel& panel = app.commit_panel;
-    const uint64_t generation = app.git.status_generation;
+std::shared_ptr<const CommitListModel> App::commit_list_build() {
+    if (!git.status || !git.repository_root) return std::make_shared<const CommitListModel>();
+    CommitPanel& panel = commit_panel;
+    const uint64_t generation = git.status_generation;
     if (panel.row_cache && panel.row_cache->model && panel.row_cache->status_generation == generation &&
         panel.row_cache->row_version == panel.row_version)
         return panel.row_cache->model;
-    std::shared_ptr<const CommitListModel> model = build_model(app);
+    std::shared_ptr<const CommitListModel> model = build_model(*this);
     panel.row_cache = CommitPanel::RowCache{generation, panel.row_version, model};
     return model;
 }
@@ -262,19 +262,19 @@ std::shared_ptr<const CommitListModel> commit_list_build(App& app) {
 std::vector<std::string> commit_list_file_paths(App& app) {
     std::vector<std::string> out;
     if (!app.git.status) return out;
-    const auto model = commit_list_build(app);
+    const auto model = app.commit_list_build();
     const auto& entries = app.git.status->entries;
     for (const CommitRow& row : model->rows)
         if (row.kind == CommitRow::Kind::File && row.entry < entries.size()) out.push_back(entries[row.entry].path);
     return out;
 }
 
-std::vector<std::string> commit_list_paths_of_row(App& app, size_t row) {
+std::vector<std::string> App::commit_list_paths_of_row(size_t row) {
     std::vector<std::string> out;
-    if (!app.git.status) return out;
-    const auto model = commit_list_build(app);
+    if (!git.status) return out;
+    const auto model = commit_list_build();
     if (row >= model->rows.size() || model->rows[row].kind != CommitRow::Kind::Directory) return out;
-    const auto& entries = app.git.status->entries;
+    const auto& entries = git.status->entries;
     for (size_t entry : model->directory_entries(model->rows[row].group, model->rows[row].path))
         if (entry < entries.size()) out.push_back(entries[entry].path);
     return out;
@@ -320,7 +320,7 @@ std::vector<CommitStickyRow> commit_list_sticky_rows(const CommitListModel& mode
 }
 
 std::vector<CommitStickyRow> commit_list_sticky_rows(const App& app, const CommitListModel& model) {
-    const render::Rect area = commit_panel_layout(app, shell::monotonic_now()).change_list;
+    const render::Rect area = app.commit_panel_layout(shell::monotonic_now()).change_list;
     return commit_list_sticky_rows(model, area, app.commit_panel.scroll);
 }
 
@@ -331,7 +331,7 @@ float commit_list_max_scroll(size_t rows, float height) {
 }
 
 float commit_list_max_scroll(App& app) {
-    return commit_list_max_scroll(commit_list_build(app)->rows.size(), list_height(app));
+    return commit_list_max_scroll(app.commit_list_build()->rows.size(), list_height(app));
 }
 
 bool commit_list_has_multi_selection(const App& app) {
@@ -346,7 +346,7 @@ bool commit_list_has_multi_selection(const App& app) {
 // ---- folding ----
 
 void App::commit_list_toggle_row(size_t row) {
-    const auto before = commit_list_build(*this);
+    const auto before = commit_list_build();
     if (row >= before->rows.size()) return;
     const CommitRow& target = before->rows[row];
     CommitPanel& panel = commit_panel;
@@ -359,7 +359,7 @@ void App::commit_list_toggle_row(size_t row) {
         return;
     }
     ++panel.row_version;
-    const auto after = commit_list_build(*this);
+    const auto after = commit_list_build();
     const size_t old_rows = before->rows.size(), new_rows = after->rows.size();
     if (old_rows != new_rows) {
         const bool expanding = new_rows > old_rows;
@@ -394,7 +394,7 @@ void App::toggle_commit_entry(size_t entry) {
 
 void App::toggle_commit_directory_checkbox(size_t row) {
     if (!git.status) return;
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     if (row >= model->rows.size() || model->rows[row].kind != CommitRow::Kind::Directory) return;
     const std::vector<size_t> indices = model->directory_entries(model->rows[row].group, model->rows[row].path);
     const auto& entries = git.status->entries;
@@ -468,7 +468,7 @@ void App::commit_list_toggle_selected(const std::string& path) {
 
 void App::commit_list_select_range(size_t target_row) {
     if (!git.status) return;
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     if (target_row >= model->rows.size()) return;
     const auto& entries = git.status->entries;
     CommitPanel& panel = commit_panel;
@@ -509,7 +509,7 @@ void App::commit_list_select_range(size_t target_row) {
 }
 
 void App::commit_list_extend_to_path(const std::string& path) {
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     if (std::optional<size_t> row = file_row_of_path(*this, *model, path)) commit_list_select_range(*row);
 }
 
@@ -530,10 +530,10 @@ void App::commit_list_select_paths(std::vector<std::string> paths) {
 
 void App::commit_list_reveal_selected() {
     if (!commit_panel.selected) return;
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     const std::optional<size_t> row = file_row_of_path(*this, *model, *commit_panel.selected);
     if (!row) return;
-    const render::Rect area = commit_panel_layout(*this, shell::monotonic_now()).change_list;
+    const render::Rect area = commit_panel_layout(shell::monotonic_now()).change_list;
     float& s = commit_panel.scroll;
     float covered = 0;
     for (const CommitStickyRow& sticky : commit_list_sticky_rows(*model, area, s))
@@ -551,7 +551,7 @@ void App::commit_list_reveal_selected() {
 
 void App::commit_list_select_first_visible() {
     if (!git.status) return;
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     const double first = std::floor(double(commit_panel.scroll) / ROW);
     const size_t from = first > 0 ? size_t(first) : 0;
     for (size_t r = from; r < model->rows.size(); ++r) {
@@ -593,7 +593,7 @@ bool App::sidebar_shows_commit_view() const {
 
 std::optional<Rect> App::commit_list_area() const {
     if (!sidebar_shows_commit_view() || !(layout.sidebar.width > 0)) return std::nullopt;
-    return commit_panel_layout(*this, shell::monotonic_now()).change_list;
+    return commit_panel_layout(shell::monotonic_now()).change_list;
 }
 
 float App::commit_panel_height() const {
@@ -606,7 +606,7 @@ void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named)
     using shell::NamedKey;
     needs_redraw = true;
     if (kind != shell::KeyEvent::Kind::Named) return;
-    const auto model = commit_list_build(*this);
+    const auto model = commit_list_build();
     const std::vector<CommitRow>& rows = model->rows;
     const GitStatusEntry* entries = git.status ? git.status->entries.data() : nullptr;
     const size_t entry_count = git.status ? git.status->entries.size() : 0;

@@ -228,15 +228,9 @@ struct App;
 // no operation in progress, HEAD still that commit, and the current branch
 // without upstream or ahead of it.
 const git::LastCommitInfo* undo_banner_commit(const App& app);
-// The panel's parts in the sidebar as `now` draws them (the message box
-// grows and shrinks animated).
-CommitPanelLayout commit_panel_layout(const App& app, Instant now);
 
-// The change list's model, cached per (status generation, row version).
-std::shared_ptr<const CommitListModel> commit_list_build(App& app);
 // Every File row's path in display order; every file below a Directory row.
 std::vector<std::string> commit_list_file_paths(App& app);
-std::vector<std::string> commit_list_paths_of_row(App& app, size_t row);
 std::vector<CommitStickyRow> commit_list_sticky_rows(const App& app, const CommitListModel& model);
 float commit_list_max_scroll(App& app);
 bool commit_list_has_multi_selection(const App& app);

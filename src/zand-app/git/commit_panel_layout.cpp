@@ -21,16 +21,16 @@ const git::LastCommitInfo* undo_banner_commit(const App& app) {
     return unpushed ? &*panel.last_commit : nullptr;
 }
 
-CommitPanelLayout commit_panel_layout(const App& app, Instant now) {
-    const CommitPanel& panel = app.commit_panel;
-    const render::Rect side = app.layout.sidebar;
+CommitPanelLayout App::commit_panel_layout(Instant now) const {
+    const CommitPanel& panel = commit_panel;
+    const render::Rect side = layout.sidebar;
     const float X = side.x, Y = side.y, W = side.width, H = side.height;
     const float C = X + 8, Wc = std::max(W - 16, 0.0f), B = std::max(Y + H - 46, 0.0f);
     CommitPanelLayout out;
-    out.operation_banner = app.git.status && app.git.status->operation.has_value();
+    out.operation_banner = git.status && git.status->operation.has_value();
     const float T = out.operation_banner ? 118 : 82;
     const float S = out.operation_banner ? 108 : 72;
-    out.undo_banner = undo_banner_commit(app) != nullptr;
+    out.undo_banner = undo_banner_commit(*this) != nullptr;
 
     const uint32_t n = panel.message_lines;
     const float wanted = n == 0 ? 24.0f : float(std::min<uint32_t>(n, 8)) * 20 + 4;

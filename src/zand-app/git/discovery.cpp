@@ -3,7 +3,6 @@
 // belonged to the old one, so nothing of it leaks into the new.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-platform/path_components.h"
 
@@ -35,8 +34,8 @@ bool same_root(const std::optional<fs::path>& a, const std::optional<fs::path>& 
 
 } // namespace
 
-std::shared_ptr<tools::ToolEnvironment> git_job_environment(const App& app) {
-    return app.git.environment ? app.git.environment : process_tool_environment();
+std::shared_ptr<tools::ToolEnvironment> App::git_job_environment() const {
+    return git.environment ? git.environment : process_tool_environment();
 }
 
 void App::discover_repository() {
@@ -105,14 +104,13 @@ void App::refresh_git_status() {
     request.root = git.repository_root->native();
     request.full_listing = full;
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     // A result carrying another number is an older job's (one cancelled by
     // a switch of repository and back, say) and is dropped.
     request.refresh = ++git.refresh_number;
     git.refresh_job = request.cancel;
-    start_git_job(
-        *this, [request = std::move(request)]() mutable { git::git_status_job(std::move(request)); },
-        UserEvent::GitStatusFinished{});
+    start_git_job([request = std::move(request)]() mutable { git::git_status_job(std::move(request)); },
+                  UserEvent::GitStatusFinished{});
 }
 
 } // namespace zand::app

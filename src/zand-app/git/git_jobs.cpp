@@ -1,15 +1,19 @@
-#include "zand-app/git/git_jobs.h"
+// How every Git job of a window runs: off the event loop, on a thread of its
+// own (git blocks for long), reporting through a channel of the window and
+// then a payload-free event that makes the window drain it. The result is
+// sent before the event is posted, so a drain always finds it or has
+// already applied it.
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 
 namespace zand::app {
 
-void start_git_job(const App& app, platform::Job body, UserEvent::Body done) {
-    spawn_blocking_job([body = std::move(body), proxy = app.proxy, target = EventTarget::of(app.window_id),
+void App::start_git_job(platform::Job body, UserEvent::Body done) const {
+    spawn_blocking_job([body = std::move(body), loop = proxy, target = EventTarget::of(window_id),
                         done = std::move(done)]() mutable {
         body();
-        if (proxy) (void)post(*proxy, target, std::move(done));
+        if (loop) (void)post(*loop, target, std::move(done));
     });
 }
 

@@ -5,9 +5,8 @@
 #include "zand-app/git/operations.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/dialog_answers.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/frame/dialog_answers.h"
 #include "zand-git/operations.h"
 #include "zand-git/sync.h"
 #include "zand-i18n/cached_message.h"
@@ -37,8 +36,7 @@ std::string message_named(std::string_view id, std::string_view name) {
 // The job's thread sends the result; the event then makes the window drain.
 void run_operation(const App& app, OperationRequest request,
                    std::move_only_function<void(OperationRequest)> job) {
-    start_git_job(
-        app,
+    app.start_git_job(
         [request = std::move(request), job = std::move(job)]() mutable { job(std::move(request)); },
         UserEvent::GitResultsReady{});
 }

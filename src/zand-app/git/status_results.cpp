@@ -5,7 +5,6 @@
 // merge message.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-git/commit.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -167,10 +166,9 @@ void App::apply_status(git::GitStatus status, std::optional<git::GitRefListing> 
 void App::start_git_last_commit_info() {
     if (!git.repository_root) return;
     git::CommitPanelJob job{results.commit.sender, git.repository_root->native(), git.context_slot,
-                            git_job_environment(*this)};
-    start_git_job(
-        *this, [job = std::move(job)]() mutable { git::git_last_commit_info_job(std::move(job)); },
-        UserEvent::CommitJobFinished{});
+                            git_job_environment()};
+    start_git_job([job = std::move(job)]() mutable { git::git_last_commit_info_job(std::move(job)); },
+                  UserEvent::CommitJobFinished{});
 }
 
 void App::prefill_merge_message() {

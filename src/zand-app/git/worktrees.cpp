@@ -4,8 +4,6 @@
 // question → folder to the trash → git's record). A worktree another window
 // shows is never removed from here.
 
-#include "zand-app/git/worktrees.h"
-
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/git/operations.h"
@@ -77,17 +75,17 @@ std::optional<std::filesystem::path> App::new_worktree_folder(std::string_view b
                                         branch);
 }
 
-std::string worktree_location_label(const App& app, std::string_view name) {
-    std::optional<std::filesystem::path> folder =
-        app.new_worktree_folder(name.empty() ? std::string_view("…") : name, std::nullopt);
-    if (!folder) return {};
+std::string App::worktree_location_label(std::string_view name) const {
+    std::optional<std::filesystem::path> location =
+        new_worktree_folder(name.empty() ? std::string_view("…") : name, std::nullopt);
+    if (!location) return {};
     std::optional<std::filesystem::path> relative_to;
-    if (!app.settings.git.worktree_root) {
-        std::filesystem::path parent = std::filesystem::path(*main_folder(app.git)).parent_path();
+    if (!settings.git.worktree_root) {
+        std::filesystem::path parent = std::filesystem::path(*main_folder(git)).parent_path();
         std::error_code error;
         if (!parent.empty() && std::filesystem::exists(parent, error)) relative_to = std::move(parent);
     }
-    return platform::path_for_display(*folder, relative_to);
+    return platform::path_for_display(*location, relative_to);
 }
 
 void App::switch_worktree() {

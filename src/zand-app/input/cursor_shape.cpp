@@ -70,7 +70,7 @@ bool plain_text_tab(const App& app) {
 bool over_text(const App& app, float x, float y) {
     const Rect& area = app.layout.editor_area;
     if (!(x < area.x + area.width - SCROLLBAR_STRIP_WIDTH)) return false;
-    if (!plain_text_tab(app)) return diff_over_text(app, x, y);
+    if (!plain_text_tab(app)) return app.diff_over_text(x, y);
     Target hovered = app.frame.hover_target.kind;
     if (hovered == Target::TreeRow || hovered == Target::StickyRow || hovered == Target::FoldPlaceholder)
         return false;
@@ -83,7 +83,7 @@ bool over_field(const App& app, float x, float y) {
     Drag drag = app.input_state.pointer_drag.kind;
     if (drag == Drag::LogDetails || drag == Drag::PreviewText) return true;
     if (app.field_focus_at(x, y)) return true;
-    if (markdown_preview_visible(app) && rect_holds(app.previews->markdown_preview.viewport, x, y))
+    if (app.markdown_preview_visible() && rect_holds(app.previews->markdown_preview.viewport, x, y))
         return !app.preview_region_at(x, y);
     const editor::Document* doc = app.active_document();
     if (doc && doc->log_tab)
@@ -115,8 +115,8 @@ CursorShape shape_at(const App& app, float x, float y) {
                                                                         : CursorShape::Default;
     }
     if (drag == Drag::TerminalResize || hover.kind == Target::TerminalResizeHandle)
-        return terminal_panel_animation(app).side == TerminalSide::Right ? CursorShape::ColResize
-                                                                         : CursorShape::RowResize;
+        return app.terminal_panel_animation().side == TerminalSide::Right ? CursorShape::ColResize
+                                                                          : CursorShape::RowResize;
     if (drag == Drag::SidebarResize || drag == Drag::PreviewSplit || drag == Drag::LogDivider)
         return CursorShape::ColResize;
     switch (hover.kind) {

@@ -64,7 +64,7 @@ void sidebar_resize(App& app, float press_x, float width_at_press, float x) {
 // what the next move starts from. A panel the layout had no room for keeps
 // the size asked.
 void terminal_resize(App& app, float press, float size_at_press, float x, float y) {
-    bool right = terminal_panel_animation(app).side == TerminalSide::Right;
+    bool right = app.terminal_panel_animation().side == TerminalSide::Right;
     float& size = right ? app.terminal.width : app.terminal.height;
     size = size_at_press - (right ? x - press : y - press);
     app.relayout();
@@ -99,7 +99,7 @@ void thumb_drag(App& app, ScrollbarId id, float grab, float x, float y) {
     case ScrollbarId::EditorText: {
         editor::Document* doc = app.active_document();
         if (!doc) return;
-        if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(app)) {
+        if (std::optional<GitLogListScroll> list = app.active_git_log_list_scroll()) {
             if (auto p = thumb_progress(list->list, false, list->offset, list->content, grab, y))
                 doc->scroll_y = *p * app.max_scroll_rows();
             break;
@@ -201,7 +201,7 @@ void drive_pointer_drag(App& app, float x, float y) {
     // What the drag worked on is gone: it ends here.
     if ((text_drag(drag.kind) && !app.active_document()) ||
         (terminal_drag(drag.kind) && !app.terminal_has_active_tab()) ||
-        (drag.kind == K::TerminalResize && !(terminal_panel_animation(app).fraction > 0))) {
+        (drag.kind == K::TerminalResize && !(app.terminal_panel_animation().fraction > 0))) {
         drag = PointerDrag{};
         return;
     }
@@ -258,13 +258,13 @@ void drive_pointer_drag(App& app, float x, float y) {
         app.field_selection_step(x, y);
         break;
     case K::DiffCaret:
-        diff_drag_right_text(app, selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);
+        app.diff_drag_right_text(selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);
         break;
     case K::DiffPointer:
-        diff_drag_right_box(app, d.start, d.end, x, y);
+        app.diff_drag_right_box(d.start, d.end, x, y);
         break;
     case K::DiffText:
-        diff_drag_left_text(app, selection_unit(d.unit), d.start, d.end, x, y);
+        app.diff_drag_left_text(selection_unit(d.unit), d.start, d.end, x, y);
         break;
     }
     app.needs_redraw = true;

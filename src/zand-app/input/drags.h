@@ -8,10 +8,6 @@ namespace zand::app {
 // Tabs that show a header band above their scrolled part.
 inline constexpr float TAB_HEADER_BAND = 36;
 
-// The active document tab's scrolled part: the editor area, below the
-// header band of history log and diff tabs.
-Rect document_scroll_view(const App& app);
-
 // Runs the drag in progress one step for a move to (x, y).
 void drive_pointer_drag(App& app, float x, float y);
 

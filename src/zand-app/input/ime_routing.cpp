@@ -4,7 +4,6 @@
 // focused field with its live reaction.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_focus.h"
 
 #include <utility>
 
@@ -55,7 +54,7 @@ void App::commit_text(const std::string& text) {
         if (text.empty()) return;
         // Typing goes to the source even while the preview beside it had
         // the keys.
-        return_keys_to_source(*this);
+        return_keys_to_source();
         if (std::optional<FollowingDiff> diff = active_following_diff()) {
             // A diff tab of a work-tree file edits that file's open document,
             // and stays in front, following it.

@@ -2,7 +2,6 @@
 // area's and quick open's. The file tree's are in tree_keys.cpp.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_focus.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-preview/markdown/markdown_table_cells.h"
 
@@ -165,7 +164,7 @@ void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
         if (markdown_preview_key(*this, key, ctrl, shift, alt)) return;
     } else if (preview_takes_input()) {
         if (preview_scroll_key(*this, key, ctrl, shift)) return;
-        if (key.kind == KeyEvent::Kind::Named && editing_key(key.named)) return_keys_to_source(*this);
+        if (key.kind == KeyEvent::Kind::Named && editing_key(key.named)) return_keys_to_source();
     }
     if (merge_view_active() && merge_view_handle_key(key)) return;
     bool escape = key.kind == KeyEvent::Kind::Named && key.named == NamedKey::Escape;

@@ -116,7 +116,7 @@ void App::handle_pointer_move(float x, float y) {
     }
     if (input_state.tree_press) tree_drag_move(x, y);
     tab_press_move(*this, x);
-    drag_terminal_tab(*this, x);
+    drag_terminal_tab(x);
     set_pointer_target(pointer_target_at(x, y));
     hover_preview(*this, x, y);
     if (terminal.hovered_link || rect_holds(layout.terminal_panel, x, y)) locate_output_references();

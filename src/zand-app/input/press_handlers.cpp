@@ -3,12 +3,12 @@
 // shares with them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/state/find_bar_button.h"
-#include "zand-app/settings/keys_page.h"
-#include "zand-app/sidebar/view_buttons.h"
-#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
+#include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/settings/keys_page.h"
+#include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-i18n/format_message.h"
 
 #include <cmath>
@@ -172,7 +172,7 @@ void App::quick_open_press(float x, float y) {
 
 std::optional<PointerTarget> App::sidebar_target_at(float x, float y) const {
     if (!sidebar_holds(*this, x, y)) return std::nullopt;
-    for (const HitRect& button : sidebar_view_buttons(*this))
+    for (const HitRect& button : sidebar_view_buttons())
         if (rect_holds(button.rect, x, y)) return target(PointerTargetKind::SidebarViewButton, button.id);
     if (rect_holds(hits.sidebar_title, x, y)) return target(PointerTargetKind::SidebarTitleButton);
     if (rect_holds(hits.branch_pill, x, y)) return target(PointerTargetKind::BranchPill);
@@ -278,7 +278,7 @@ std::optional<Focus> App::field_focus_at(float x, float y) const {
         if (search_panel.filters_shown && rect_holds(panel.exclude_box, x, y)) return Focus::SearchExclude;
     }
     if (layout.sidebar.width > 0 && sidebar.view == SidebarView::Commit &&
-        rect_holds(commit_panel_layout(*this, shell::monotonic_now()).message_box, x, y))
+        rect_holds(commit_panel_layout(shell::monotonic_now()).message_box, x, y))
         return Focus::GitPanelField;
     return std::nullopt;
 }
@@ -346,7 +346,7 @@ void App::settings_page_press(float x, float y) {
     if (!hit) {
         // A line of the shortcut list becomes the selected one.
         if (l.page == SettingsPage::Keys) {
-            KeysPageLayout keys = shortcut_groups(*this);
+            KeysPageLayout keys = shortcut_groups();
             uint32_t index = 0;
             if (rect_holds(keys.viewport, x, y))
                 for (const KeysPageGroupLayout& group : keys.groups)

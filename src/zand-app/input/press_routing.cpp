@@ -90,8 +90,8 @@ void middle_press(App& app, float x, float y) {
             return;
         }
         // A column selection in the followed document, without modifiers.
-        if (diff_over_right_text(app, x, y)) {
-            diff_start_right_box(app, x, y);
+        if (app.diff_over_right_text(x, y)) {
+            app.diff_start_right_box(x, y);
             return;
         }
     }
@@ -117,7 +117,7 @@ void other_press(App& app, PointerButton button, float x, float y) {
     if (button != PointerButton::Right && button != PointerButton::Middle) return;
     // Shift lets the user select in a terminal whose program takes the mouse.
     if (!covering_page_shown(app) && over_terminal_grid(app, x, y) && app.terminal_has_active_tab() &&
-        terminal_reports_mouse(app) && !app.input_state.modifiers.shift) {
+        app.terminal_reports_mouse() && !app.input_state.modifiers.shift) {
         app.press_terminal_grid(button, x, y);
         return;
     }
@@ -201,7 +201,7 @@ void terminal_resize_press(App& app, float x, float y) {
     // The strip's drag sizes the panel from where it stands now.
     app.terminal.maximized = false;
     app.terminal.maximize_animation = Animation{};
-    bool right = terminal_panel_animation(app).side == TerminalSide::Right;
+    bool right = app.terminal_panel_animation().side == TerminalSide::Right;
     const render::Rect& panel = app.layout.terminal_panel;
     if (TerminalTab* tab = app.terminal.active_tab()) tab->resizing = true;
     app.request_visible_terminal_rows();

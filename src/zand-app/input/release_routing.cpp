@@ -127,7 +127,7 @@ void end_drags(App& app, const PointerDrag& drag, bool tab_drag) {
             app.copy_terminal_selection();
         app.needs_redraw = true;
     }
-    drop_terminal_tab(app);
+    app.drop_terminal_tab();
     if (ended == K::TerminalResize)
         if (TerminalTab* tab = app.terminal.active_tab()) tab->resizing = false;
     app.input_state.pointer_drag = PointerDrag{};

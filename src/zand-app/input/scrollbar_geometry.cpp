@@ -83,9 +83,9 @@ std::optional<render::Rect> horizontal_scrollbar_thumb(const render::Rect& view,
                         THUMB_THICKNESS};
 }
 
-Rect document_scroll_view(const App& app) {
-    Rect area = app.layout.editor_area;
-    if (app.active_tab_shows_history_log() || app.diff_view_shown()) {
+Rect App::document_scroll_view() const {
+    Rect area = layout.editor_area;
+    if (active_tab_shows_history_log() || diff_view_shown()) {
         float band = std::min(TAB_HEADER_BAND, std::max(area.height, 0.0f));
         area.y += band;
         area.height -= band;
@@ -119,14 +119,14 @@ std::optional<ScrollbarHit> App::scrollbar_hit(float x, float y) const {
     if (std::optional<TerminalScrollbar> bar = terminal_scrollbar_geometry();
         bar && in_right_strip(bar->view, x, y))
         return vertical_hit(ScrollbarId::Terminal, bar->view, bar->scroll, bar->content, y);
-    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(*this)) {
+    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll()) {
         // The history's bar runs along its list, left of the details pane.
         if (in_right_strip(list->list, x, y))
             return vertical_hit(ScrollbarId::EditorText, list->list, list->offset, list->content, y);
         return std::nullopt;
     }
     if (const editor::Document* doc = active_document()) {
-        Rect view = document_scroll_view(*this);
+        Rect view = document_scroll_view();
         if (in_right_strip(view, x, y))
             return vertical_hit(ScrollbarId::EditorText, view, doc->scroll_y * fonts.editor_line_height,
                                 scroll_extent_px(), y);

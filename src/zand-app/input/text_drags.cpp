@@ -26,7 +26,7 @@ constexpr float OVERSCROLL_SHARE = 0.6f;
 // The highest scroll, in rows, auto-scroll may reach.
 float autoscroll_max_rows(const App& app, const editor::Document& doc) {
     float r = app.fonts.editor_line_height;
-    float view = std::max(document_scroll_view(app).height, 0.0f);
+    float view = std::max(app.document_scroll_view().height, 0.0f);
     float content = float(doc.visual_row_count()) * r;
     return content > view && r > 0 ? (content - OVERSCROLL_SHARE * view) / r : 0;
 }

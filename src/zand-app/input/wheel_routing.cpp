@@ -99,7 +99,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
 
     bool over_sidebar = sidebar_shown && rect_holds(layout.sidebar, x, y);
     if (sidebar.view == SidebarView::Commit && over_sidebar) {
-        const CommitPanelLayout panel = commit_panel_layout(*this, shell::monotonic_now());
+        const CommitPanelLayout panel = commit_panel_layout(shell::monotonic_now());
         if (rect_holds(panel.message_box, x, y)) {
             // The painter keeps the caret's line in view only when the caret
             // or the text changes, so a wheeled scroll stays.
@@ -136,12 +136,12 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll(*this);
+    if (std::optional<GitLogListScroll> list = active_git_log_list_scroll();
         list && rect_holds(list->list, x, y)) {
         // The list scrolls in rows, within the range its painter draws.
         editor::Document& doc = *active_document();
         const float rows = std::isfinite(doc.scroll_y) ? doc.scroll_y : 0;
-        const float limit = git_log_max_scroll_rows(*this, *git_log_tab(doc));
+        const float limit = git_log_max_scroll_rows(*git_log_tab(doc));
         doc.scroll_y = list->row_height > 0 ? scrolled(rows, dy / list->row_height, limit) : 0;
         set_pointer_target(pointer_target_at(x, y));
         needs_redraw = true;
@@ -159,7 +159,7 @@ void App::handle_wheel(const shell::Wheel& wheel) {
         return;
     }
 
-    if (markdown_preview_visible(*this) && rect_holds(previews->markdown_preview.viewport, x, y)) {
+    if (markdown_preview_visible() && rect_holds(previews->markdown_preview.viewport, x, y)) {
         scroll_preview_by(dy);
         return;
     }

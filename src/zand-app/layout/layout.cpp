@@ -221,7 +221,7 @@ void App::relayout() {
     if (m.find_bar.height > 0 && doc && doc->diff_tab) m.find_bar.y += 36;
 
     // 16. Terminal panel.
-    TerminalPanelReveal reveal = terminal_panel_animation(*this);
+    TerminalPanelReveal reveal = terminal_panel_animation();
     if (reveal.fraction > 0) {
         float f = reveal.fraction;
         float grip = f >= 1 ? 6.0f : 0.0f;

@@ -65,14 +65,14 @@ render::Rect preview_rect(const App& app) {
     return {};
 }
 
-bool markdown_preview_visible(const App& app) {
-    const editor::Document* doc = app.active_document();
+bool App::markdown_preview_visible() const {
+    const editor::Document* doc = active_document();
     if (!doc || doc->preview_kind() != PreviewKind::Markdown) return false;
     switch (doc->preview_mode()) {
     case PreviewMode::Preview:
         return true;
     case PreviewMode::Split:
-        return app.layout.split_preview.width > 0;
+        return layout.split_preview.width > 0;
     case PreviewMode::Source:
         break;
     }
@@ -161,12 +161,12 @@ void App::apply_preview_mode(PreviewMode mode) {
 bool App::markdown_preview_focused() const {
     const editor::Document* doc = active_document();
     if (!doc || doc->preview_kind() != PreviewKind::Markdown) return false;
-    if (!markdown_preview_visible(*this)) return false;
+    if (!markdown_preview_visible()) return false;
     return preview_rect(*this) == layout.editor_area && is_preview_only(*doc) && !doc->read_only;
 }
 
 bool App::preview_takes_input() const {
-    if (!markdown_preview_visible(*this)) return false;
+    if (!markdown_preview_visible()) return false;
     const render::Rect rect = preview_rect(*this);
     if (rect == layout.editor_area) return !markdown_preview_focused();
     return previews->markdown_preview.focused;

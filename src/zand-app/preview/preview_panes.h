@@ -200,10 +200,6 @@ bool is_preview_only(const editor::Document& doc);
 // the split pane in Split mode (empty when too narrow), else nothing.
 render::Rect preview_rect(const App& app);
 
-// A Markdown preview is on screen for the active tab: Preview mode, or
-// Split with a pane of positive width.
-bool markdown_preview_visible(const App& app);
-
 // Scrolls the active document's source so that the fractional source line
 // `line` stands at the top, the fraction spread over the line's visual
 // rows, within the editor's scroll range; the scroll set, in rows.

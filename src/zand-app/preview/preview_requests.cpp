@@ -109,7 +109,7 @@ void request_table(App& app, const editor::Document& doc) {
 void App::request_previews() {
     const editor::Document* doc = active_document();
     MarkdownPreviewState& md = previews->markdown_preview;
-    const bool markdown_shown = markdown_preview_visible(*this);
+    const bool markdown_shown = markdown_preview_visible();
     if (markdown_shown && md.document_id != doc->id) md.reset(doc->id);
     // Without a loop nothing could report back: no job starts.
     if (doc && !doc->pending && proxy) {

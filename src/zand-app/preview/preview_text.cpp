@@ -3,7 +3,6 @@
 // whole text for find, made once per laid-out document.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_focus.h"
 #include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
@@ -17,14 +16,14 @@ constexpr float PREVIEW_LINE_FACTOR = 1.5f;
 
 } // namespace
 
-bool return_keys_to_source(App& app) {
-    MarkdownPreviewState& md = app.previews->markdown_preview;
-    const editor::Document* doc = app.active_document();
+bool App::return_keys_to_source() {
+    MarkdownPreviewState& md = previews->markdown_preview;
+    const editor::Document* doc = active_document();
     if (!md.focused || !doc || doc->preview_mode() != editor::PreviewMode::Split) return false;
-    if (!app.preview_takes_input() || preview_rect(app) == app.layout.editor_area) return false;
+    if (!preview_takes_input() || preview_rect(*this) == layout.editor_area) return false;
     md.focused = false;
     md.selection.reset();
-    app.needs_redraw = true;
+    needs_redraw = true;
     return true;
 }
 

@@ -68,7 +68,7 @@ void App::apply_changed_settings(const config::Settings& changed, const config::
         apply_system_theme(now.theme.value_or(config::ThemeMode::Auto)); // sends the palette too
     else if (old.terminal.minimum_contrast != now.terminal.minimum_contrast ||
              old.terminal.bold_is_bright != now.terminal.bold_is_bright)
-        send_terminal_palette(*this);
+        send_terminal_palette();
 
     if (old.editor.sticky_scroll != now.editor.sticky_scroll) drop_editor_row_layout(*this);
     if (old.editor.word_wrap != now.editor.word_wrap) report_word_wrap();
@@ -78,7 +78,7 @@ void App::apply_changed_settings(const config::Settings& changed, const config::
     // Unset reads as off, so losing the key ends the terminals as well.
     if (old.terminal.enabled != now.terminal.enabled && old.terminal.enabled != false &&
         !now.terminal.enabled.value_or(false))
-        reset_terminal_panel(*this);
+        reset_terminal_panel();
     if (old.ui.title_bar_style != now.ui.title_bar_style) apply_title_bar_style();
 
     relayout();

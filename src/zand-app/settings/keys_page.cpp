@@ -156,9 +156,9 @@ KeysPageLayout shortcut_groups_of(const render::Rect& content, float scroll, std
     return l;
 }
 
-KeysPageLayout shortcut_groups(const App& app) {
-    return shortcut_groups_of(app.settings_layout().body, app.settings_page.scroll, app.keys_page.search.text,
-                              app.keys_page.recorded_chord);
+KeysPageLayout App::shortcut_groups() const {
+    return shortcut_groups_of(settings_layout().body, settings_page.scroll, keys_page.search.text,
+                              keys_page.recorded_chord);
 }
 
 } // namespace zand::app

@@ -71,7 +71,5 @@ inline constexpr float KEYS_PAGE_LINE_HEIGHT = 34;
 // The page laid out in `content` (the settings body) scrolled by `scroll`.
 KeysPageLayout shortcut_groups_of(const render::Rect& content, float scroll, std::string_view query,
                                   bool recorded);
-// The window's Shortcuts page as it stands.
-KeysPageLayout shortcut_groups(const App& app);
 
 } // namespace zand::app

@@ -27,7 +27,7 @@ void App::settings_scroll(float delta_y) {
     SettingsLayout l = settings_layout();
     float limit;
     if (l.page == SettingsPage::Keys) {
-        KeysPageLayout keys = shortcut_groups(*this);
+        KeysPageLayout keys = shortcut_groups();
         limit = keys.content_height - keys.viewport.height;
     } else {
         limit = l.content_height - l.body.height;

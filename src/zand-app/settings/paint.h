@@ -49,12 +49,6 @@ void draw_settings_choice_box(App& app, render::Canvas& canvas, const Rect& cont
 void draw_settings_theme_cards(App& app, render::Canvas& canvas, const SettingsLayoutRow& row,
                                const Rect& clip);
 
-// Before each frame: ends the transition and the control animations whose
-// time is over, and drops the pictures once no transition runs.
-void settings_page_upkeep(App& app, shell::Instant now);
-// Whether the page needs further frames for an animation.
-bool settings_page_animating(const App& app);
-
 // The page's hovered element, as the pointer left it.
 const std::optional<SettingsHit>& settings_hovered(const App& app);
 bool settings_hovered_is(const App& app, const SettingsHit& hit);

@@ -73,7 +73,7 @@ std::optional<Rect> draw_keys_page(App& app, Canvas& canvas, const SettingsLayou
     const render::Theme& theme = *app.theme;
     auto c = [&](ThemeSlot i) -> const Color& { return theme.color(i); };
     const Rect& clip = canvas.clip;
-    const KeysPageLayout keys = shortcut_groups(app);
+    const KeysPageLayout keys = app.shortcut_groups();
     KeysPageState& page = app.keys_page;
     PaintText text{app, canvas};
     const bool focused = app.focus == Focus::ShortcutsSearch;

@@ -153,7 +153,7 @@ void App::set_setting_flag(const SettingsRow& row, bool value) {
         discover_repository();
         break;
     case Row::TerminalModule:
-        if (!value) reset_terminal_panel(*this);
+        if (!value) reset_terminal_panel();
         break;
     default:
         break;

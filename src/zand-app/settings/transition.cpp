@@ -99,8 +99,8 @@ void settings_page_transition(App& app, render::Canvas& canvas, const SettingsLa
                                     look.scale);
 }
 
-void settings_page_upkeep(App& app, shell::Instant now) {
-    SettingsPageState& page = app.settings_page;
+void App::settings_page_upkeep(shell::Instant now) {
+    SettingsPageState& page = settings_page;
     if (page.transition.expired(now)) page.transition = Animation{};
     if (!page.transition.running()) {
         page.background_snapshot.reset();
@@ -110,8 +110,8 @@ void settings_page_upkeep(App& app, shell::Instant now) {
     if (page.mode_animation && page.mode_animation->animation.expired(now)) page.mode_animation.reset();
 }
 
-bool settings_page_animating(const App& app) {
-    const SettingsPageState& page = app.settings_page;
+bool App::settings_page_animating() const {
+    const SettingsPageState& page = settings_page;
     return page.transition.running() ||
            (page.toggle_animation && page.toggle_animation->animation.running()) ||
            (page.mode_animation && page.mode_animation->animation.running());

@@ -127,7 +127,7 @@ std::optional<size_t> change_list_row(const CommitListModel& model, const Pointe
 
 std::shared_ptr<const CommitListModel> shown_change_list(App& app) {
     if (app.commit_panel.toggle && app.commit_panel.toggle->model) return app.commit_panel.toggle->model;
-    return commit_list_build(app);
+    return app.commit_list_build();
 }
 
 ChangeListLabel computed_change_list_label(App& app, render::FontSet& fonts) {
@@ -143,7 +143,7 @@ ChangeListLabel computed_change_list_label(App& app, render::FontSet& fonts) {
     const std::optional<CommitToggleAnimation>& toggle = app.commit_panel.toggle;
     if (toggle && in_progress(toggle->animation, now) && *row > toggle->row) return {};
 
-    const render::Rect list = commit_panel_layout(app, now).change_list;
+    const render::Rect list = app.commit_panel_layout(now).change_list;
     float row_y = list.y + float(*row) * COMMIT_ROW_HEIGHT - app.commit_panel.scroll;
     for (const CommitStickyRow& sticky : commit_list_sticky_rows(*model, list, app.commit_panel.scroll))
         if (sticky.row == *row) row_y = sticky.rect.y;
@@ -235,7 +235,7 @@ void draw_change_list_label(App& app, render::Canvas& canvas) {
         commit_row_label(app, git.status->entries, row, git.repository_root->native());
     if (!measured) return;
     const render::Theme& t = *app.theme;
-    const render::Rect list = commit_panel_layout(app, shell::monotonic_now()).change_list;
+    const render::Rect list = app.commit_panel_layout(shell::monotonic_now()).change_list;
     const float right_edge = list.x + list.width;
     const float cx = list.x + CONTENT_INSET;
     const float y = label.row_y;

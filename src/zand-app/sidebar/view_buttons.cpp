@@ -2,7 +2,7 @@
 // the sidebar toggle; the commit button grows and shrinks with the
 // repository's presence.
 
-#include "zand-app/sidebar/view_buttons.h"
+#include "zand-app/kit/hit_rect.h"
 
 #include "zand-app/app/app.h"
 
@@ -20,13 +20,13 @@ constexpr float RIGHT_MARGIN = 8, PADDING = 4;
 constexpr uint8_t FILES = 0, SEARCH = 1, COMMIT = 2;
 } // namespace
 
-std::vector<HitRect> sidebar_view_buttons(const App& app) {
-    const float presence = std::clamp(app.panel_flags.repository.peek(shell::monotonic_now()), 0.0f, 1.0f);
-    const bool commit = app.git.repository_root.has_value() || presence > 0;
+std::vector<HitRect> App::sidebar_view_buttons() const {
+    const float presence = std::clamp(panel_flags.repository.peek(shell::monotonic_now()), 0.0f, 1.0f);
+    const bool commit = git.repository_root.has_value() || presence > 0;
     const float factor = commit ? presence : 0.0f;
     const float total = 2 * BUTTON_WIDTH + GAP + (commit ? (GAP + BUTTON_WIDTH) * factor : 0.0f);
-    const Rect& sidebar = app.layout.sidebar;
-    const float left = std::max(LEFTMOST, sidebar.x + sidebar.width - RIGHT_MARGIN - (total + PADDING)) + GAP;
+    const Rect& area = layout.sidebar;
+    const float left = std::max(LEFTMOST, area.x + area.width - RIGHT_MARGIN - (total + PADDING)) + GAP;
     const float y = HEADER_BAND_TOP + (HEADER_BAND_HEIGHT - BUTTON_HEIGHT) / 2;
     std::vector<HitRect> buttons = {
         {{left, y, BUTTON_WIDTH, BUTTON_HEIGHT}, FILES},

@@ -139,18 +139,18 @@ void App::run_selection_in_terminal() {
     Focus kept = focus;
     const TerminalTab* tab = panel.active_tab();
     if (panel.helper_exited && !panel.tabs.empty()) {
-        reveal_terminal_panel(*this);
+        reveal_terminal_panel();
         panel.pending_input = std::move(bytes);
         restart_terminal_helper();
     } else if (panel.helper_exited || panel.tabs.empty()) {
         panel.pending_input = std::move(bytes);
-        zand::app::open_terminal_tab(*this, {});
+        open_terminal_tab({});
     } else if (tab && tab->exit_status) {
-        reveal_terminal_panel(*this);
+        reveal_terminal_panel();
         panel.pending_input = std::move(bytes);
         restart_terminal_helper();
     } else {
-        reveal_terminal_panel(*this);
+        reveal_terminal_panel();
         send_terminal_input(bytes);
     }
     focus = kept;

@@ -188,7 +188,7 @@ void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vecto
     scan.locations = std::move(candidates);
     scan.path_index = std::move(path_index);
     if (!app.proxy) {
-        finish_error_scan(app, check, check_paths(paths));
+        app.finish_error_scan(check, check_paths(paths));
         return;
     }
     platform::submit_background_job(
@@ -197,8 +197,8 @@ void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vecto
         });
 }
 
-void finish_error_scan(App& app, uint64_t check, std::vector<uint8_t> exists) {
-    TerminalPanel& panel = app.terminal;
+void App::finish_error_scan(uint64_t check, std::vector<uint8_t> exists) {
+    TerminalPanel& panel = terminal;
     if (!panel.error_scan || panel.error_scan->done || panel.error_scan->check != check || check == 0) return;
     ErrorLocationScan& scan = *panel.error_scan;
     size_t kept = 0;
@@ -211,14 +211,14 @@ void finish_error_scan(App& app, uint64_t check, std::vector<uint8_t> exists) {
     scan.locations.resize(kept);
     scan.path_index = {};
     if (kept == 0) {
-        no_location(app);
+        no_location(*this);
         return;
     }
     // 6.
     scan.state = 1;
     scan.current = scan.direction ? 0 : kept - 1;
     scan.done = true;
-    show_error_location(app);
+    show_error_location(*this);
 }
 
 void show_error_location(App& app) {

@@ -40,20 +40,20 @@ void send_to_helper(App& app, const pty::EditorMessage& message) {
     if (app.terminal.connection) pty::send_terminal_message(*app.terminal.connection->outbox, message);
 }
 
-void send_terminal_palette(App& app) {
-    if (!app.terminal.connection || !app.theme) return;
-    TerminalPalette palette = TerminalPalette::from_theme(*app.theme);
+void App::send_terminal_palette() {
+    if (!terminal.connection || !theme) return;
+    TerminalPalette palette = TerminalPalette::from_theme(*theme);
     // The wire takes the foreground, background and cursor first.
     pty::EditorMessage::Palette message;
     for (size_t i = 0; i < 19; ++i) {
         const auto& c = palette.entries[i < 3 ? 16 + i : i - 3];
         message.colors[i] = {c[0], c[1], c[2]};
     }
-    send_to_helper(app, {std::move(message)});
+    send_to_helper(*this, {std::move(message)});
 }
 
-void start_terminal_helper(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::start_terminal_helper() {
+    TerminalPanel& panel = terminal;
     if (panel.connection) return;
     const char* env = std::getenv("ZAND_PTY");
     std::error_code error;
@@ -64,7 +64,7 @@ void start_terminal_helper(App& app) {
         panel.helper_error = message_text("terminal-helper-missing");
         return;
     }
-    auto started = pty::start_helper_connection(*path, wake_for(app));
+    auto started = pty::start_helper_connection(*path, wake_for(*this));
     if (!started) {
         panel.helper_error = i18n::format_message_current("terminal-helper-start-failed",
                                                           i18n::MessageArgs().set("error", started.error()));
@@ -73,7 +73,7 @@ void start_terminal_helper(App& app) {
     panel.connection = std::move(*started);
     panel.hello_deadline = shell::monotonic_now() + HELPER_HELLO_DEADLINE;
     // The palette is the first frame, before the helper's greeting is read.
-    send_terminal_palette(app);
+    send_terminal_palette();
     panel.helper_error.reset();
 }
 
@@ -124,8 +124,8 @@ void App::handle_helper_message() {
     }
 }
 
-std::optional<Instant> check_helper_deadline(App& app, Instant now) {
-    TerminalPanel& panel = app.terminal;
+std::optional<Instant> App::check_helper_deadline(Instant now) {
+    TerminalPanel& panel = terminal;
     if (!panel.hello_deadline) return std::nullopt;
     if (!panel.connection || panel.helper_ready) {
         panel.hello_deadline.reset();
@@ -135,7 +135,7 @@ std::optional<Instant> check_helper_deadline(App& app, Instant now) {
     // A helper that never answers would leave the panel waiting for good.
     write_stderr_line("终端助手未响应");
     panel.connection->kill();
-    end_terminal_helper(app);
+    end_terminal_helper(*this);
     return std::nullopt;
 }
 
@@ -153,7 +153,7 @@ void App::restart_terminal_helper() {
         panel.restore_active = panel.active;
         panel.tabs.clear();
         panel.active = 0;
-        start_terminal_helper(*this);
+        start_terminal_helper();
         relayout();
         needs_redraw = true;
         return;
@@ -164,7 +164,7 @@ void App::restart_terminal_helper() {
     uint16_t old_id = old->id;
     std::string name = old->custom_name;
     size_t before = panel.tabs.size();
-    zand::app::open_terminal_tab(*this, old->cwd);
+    open_terminal_tab(old->cwd);
     close_terminal_tab_by_id(old_id);
     if (panel.tabs.size() == before) {
         // Opened at once at the end: it takes the old tab's place and name.

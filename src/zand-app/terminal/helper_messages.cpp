@@ -234,7 +234,7 @@ void on_error(App& app, HM::Error& m) {
         forget_terminal_id(app, m.id);
         if ((i < panel.active || panel.active >= panel.tabs.size()) && panel.active > 0) --panel.active;
         if (panel.tabs.empty()) {
-            if (panel.visible) hide_terminal_panel(app);
+            if (panel.visible) app.hide_terminal_panel();
             app.focus = Focus::Editor;
             app.relayout();
         }

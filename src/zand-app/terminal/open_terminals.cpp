@@ -192,15 +192,15 @@ std::optional<std::pair<uint16_t, uint16_t>> terminal_cell_at(const App& app, fl
                      uint16_t(std::min(column, columns - 1)));
 }
 
-void reset_terminal_panel(App& app) {
-    TerminalPanel& panel = app.terminal;
-    drop_terminal_helper(app);
+void App::reset_terminal_panel() {
+    TerminalPanel& panel = terminal;
+    drop_terminal_helper(*this);
     float height = panel.height;
     panel = TerminalPanel{};
     panel.height = height;
-    if (terminal_has_focus(app)) app.focus = Focus::Editor;
-    app.relayout();
-    app.needs_redraw = true;
+    if (terminal_has_focus(*this)) focus = Focus::Editor;
+    relayout();
+    needs_redraw = true;
 }
 
 } // namespace zand::app

@@ -78,9 +78,9 @@ bool terminal_has_focus(const App& app) {
            app.focus == Focus::TerminalTabRename;
 }
 
-TerminalPanelReveal terminal_panel_animation(const App& app) {
-    const TerminalPanel& panel = app.terminal;
-    TerminalSide side = configured_side(app);
+TerminalPanelReveal App::terminal_panel_animation() const {
+    const TerminalPanel& panel = terminal;
+    TerminalSide side = configured_side(*this);
     float target = panel.visible ? 1.0f : 0.0f;
     if (!panel.show_animation.running()) return {side, target};
     float t = panel.show_animation.progress(shell::monotonic_now());
@@ -92,48 +92,48 @@ TerminalPanelReveal terminal_panel_animation(const App& app) {
     return {side, panel.show_from + (target - panel.show_from) * ease_out_cubic(t)};
 }
 
-void show_terminal_panel(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::show_terminal_panel() {
+    TerminalPanel& panel = terminal;
     if (!panel.visible) {
-        float from = terminal_panel_animation(app).fraction;
+        float from = terminal_panel_animation().fraction;
         panel.visible = true;
         if (TerminalTab* tab = panel.active_tab()) tab->activity = 2;
-        start_show_animation(app, from, SHOW_DURATION, false);
+        start_show_animation(*this, from, SHOW_DURATION, false);
     }
     if (panel.height <= 0) panel.height = DEFAULT_HEIGHT;
     if (panel.tabs.empty() && panel.pending_opens.empty()) panel.pending_opens.emplace_back();
-    app.focus = Focus::Terminal;
-    start_terminal_helper(app);
-    app.needs_redraw = true;
+    focus = Focus::Terminal;
+    start_terminal_helper();
+    needs_redraw = true;
 }
 
-void reveal_terminal_panel(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::reveal_terminal_panel() {
+    TerminalPanel& panel = terminal;
     if (panel.visible) return;
-    float from = terminal_panel_animation(app).fraction;
+    float from = terminal_panel_animation().fraction;
     panel.visible = true;
     if (TerminalTab* tab = panel.active_tab()) tab->activity = 2;
-    start_show_animation(app, from, SHOW_DURATION, false);
-    app.needs_redraw = true;
+    start_show_animation(*this, from, SHOW_DURATION, false);
+    needs_redraw = true;
 }
 
-void hide_terminal_panel(App& app) {
-    float from = terminal_panel_animation(app).fraction;
-    app.terminal.visible = false;
-    app.commit_terminal_tab_rename();
-    if (terminal_has_focus(app)) app.focus = Focus::Editor;
-    start_show_animation(app, from, SHOW_DURATION, false);
-    app.needs_redraw = true;
+void App::hide_terminal_panel() {
+    float from = terminal_panel_animation().fraction;
+    terminal.visible = false;
+    commit_terminal_tab_rename();
+    if (terminal_has_focus(*this)) focus = Focus::Editor;
+    start_show_animation(*this, from, SHOW_DURATION, false);
+    needs_redraw = true;
 }
 
-void open_terminal_tab(App& app, std::string folder) {
-    TerminalPanel& panel = app.terminal;
+void App::open_terminal_tab(std::string cwd) {
+    TerminalPanel& panel = terminal;
     if (!panel.visible) {
         if (!panel.tabs.empty()) {
-            show_terminal_panel(app);
+            show_terminal_panel();
         } else {
             bool was_empty = panel.pending_opens.empty();
-            show_terminal_panel(app);
+            show_terminal_panel();
             // Only the requested open remains, not the default one showing
             // queued.
             if (was_empty) {
@@ -142,27 +142,29 @@ void open_terminal_tab(App& app, std::string folder) {
             }
         }
     }
-    panel.pending_opens.push_back(std::move(folder));
+    panel.pending_opens.push_back(std::move(cwd));
     panel.restore_active.reset();
-    app.focus = Focus::Terminal;
-    start_terminal_helper(app);
-    app.relayout();
-    app.needs_redraw = true;
+    focus = Focus::Terminal;
+    start_terminal_helper();
+    relayout();
+    needs_redraw = true;
 }
 
-void App::open_terminal_tab() { zand::app::open_terminal_tab(*this, {}); }
+void App::open_terminal_tab() {
+    open_terminal_tab({});
+}
 
 void App::show_terminal_panel(PanelSize size) {
     if (size == PanelSize::Maximized && !terminal.visible) terminal.maximized = true;
-    zand::app::show_terminal_panel(*this);
+    show_terminal_panel();
     relayout();
 }
 
 void App::toggle_terminal_panel() {
     if (terminal.visible)
-        hide_terminal_panel(*this);
+        hide_terminal_panel();
     else
-        zand::app::show_terminal_panel(*this);
+        show_terminal_panel();
     relayout();
     needs_redraw = true;
 }
@@ -172,12 +174,12 @@ void App::focus_or_toggle_terminal_panel() {
         if (terminal.visible) {
             focus = Focus::Terminal;
         } else {
-            zand::app::show_terminal_panel(*this);
+            show_terminal_panel();
         }
     } else if (terminal.visible) {
-        hide_terminal_panel(*this);
+        hide_terminal_panel();
     } else {
-        zand::app::show_terminal_panel(*this);
+        show_terminal_panel();
     }
     restart_caret_blink();
     relayout();
@@ -195,13 +197,13 @@ void App::toggle_terminal_dock() {
 
 void App::toggle_terminal_maximized() {
     if (terminal.visible) {
-        bool right = terminal_panel_animation(*this).side == TerminalSide::Right;
+        bool right = terminal_panel_animation().side == TerminalSide::Right;
         terminal.maximize_from = right ? layout.terminal_panel.width : layout.terminal_panel.height;
         terminal.maximize_animation = start_animation(*this, MAXIMIZE_DURATION);
         terminal.maximized = !terminal.maximized;
     } else {
         terminal.maximized = true;
-        zand::app::show_terminal_panel(*this);
+        show_terminal_panel();
     }
     relayout();
     needs_redraw = true;
@@ -277,7 +279,7 @@ void close_terminal_tab(App& app, size_t index) {
     forget_terminal_id(app, id);
     if ((index < panel.active || panel.active >= panel.tabs.size()) && panel.active > 0) --panel.active;
     if (ended) {
-        if (panel.visible) hide_terminal_panel(app);
+        if (panel.visible) app.hide_terminal_panel();
         app.focus = Focus::Editor;
     }
     if (TerminalTab* tab = panel.active_tab(); tab && panel.connection) {
@@ -296,52 +298,54 @@ void App::close_terminal_tab_by_id(uint16_t id) {
         }
 }
 
-void close_all_terminals(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::close_all_terminals() {
+    TerminalPanel& panel = terminal;
     std::vector<uint16_t> ids;
     ids.reserve(panel.tabs.size());
     for (const TerminalTab& tab : panel.tabs) ids.push_back(tab.id);
-    for (uint16_t id : ids) send_to_helper(app, {pty::EditorMessage::Close{id}});
+    for (uint16_t id : ids)
+        send_to_helper(*this, {pty::EditorMessage::Close{id}});
     panel.tabs.clear();
     panel.pending_opens.clear();
     panel.pending_names.clear();
     panel.restore_active.reset();
     panel.active = 0;
-    drop_terminal_helper(app);
-    for (uint16_t id : ids) forget_terminal_id(app, id);
-    if (terminal_has_focus(app)) app.focus = Focus::Editor;
-    app.needs_redraw = true;
+    drop_terminal_helper(*this);
+    for (uint16_t id : ids)
+        forget_terminal_id(*this, id);
+    if (terminal_has_focus(*this)) focus = Focus::Editor;
+    needs_redraw = true;
 }
 
-void after_terminal_frame(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::after_terminal_frame() {
+    TerminalPanel& panel = terminal;
     // The strip's animations that ended are dropped; one still running
     // wants the next frame.
     Instant now = shell::monotonic_now();
     if (prune_terminal_strip_animations(panel, now)) {
-        Instant next = now + app.frame_interval;
-        if (!app.next_frame_at || next < *app.next_frame_at) app.next_frame_at = next;
+        Instant next = now + frame_interval;
+        if (!next_frame_at || next < *next_frame_at) next_frame_at = next;
     }
     if (!panel.visible) {
-        report_terminal_focus_out(app);
+        report_terminal_focus_out(*this);
         return;
     }
     TerminalTab* tab = panel.active_tab();
     if (!tab || !panel.connection) return;
-    acknowledge(app, *tab);
-    bool focused = app.window_focused && app.focus == Focus::Terminal;
+    acknowledge(*this, *tab);
+    bool focused = window_focused && focus == Focus::Terminal;
     if (focused == panel.focus_reported) return;
     panel.focus_reported = focused;
     if (tab->modes & pty::mode::FOCUS_REPORTS)
-        send_to_helper(app, {pty::EditorMessage::Input{tab->id, focused ? FOCUS_IN : FOCUS_OUT, 0}});
+        send_to_helper(*this, {pty::EditorMessage::Input{tab->id, focused ? FOCUS_IN : FOCUS_OUT, 0}});
 }
 
-void terminal_focus_gained(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::terminal_focus_gained() {
+    TerminalPanel& panel = terminal;
     if (panel.pending_alert) {
         std::string text = std::move(*panel.pending_alert);
         panel.pending_alert.reset();
-        app.show_error_notice(std::move(text));
+        show_error_notice(std::move(text));
     }
     if (panel.visible)
         if (TerminalTab* tab = panel.active_tab()) tab->activity = 2;

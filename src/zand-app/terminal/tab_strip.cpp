@@ -94,8 +94,8 @@ void App::press_terminal_tab(size_t index, float x) {
     panel.tab_drag = {x - left, x, id, TERMINAL_TAB_PRESSED, panel.strip_origin};
 }
 
-void drag_terminal_tab(App& app, float x) {
-    TerminalPanel& panel = app.terminal;
+void App::drag_terminal_tab(float x) {
+    TerminalPanel& panel = terminal;
     TerminalTabDrag& drag = panel.tab_drag;
     if (drag.state != TERMINAL_TAB_PRESSED && drag.state != TERMINAL_TAB_DRAGGING) return;
     size_t i = index_of_id(panel, drag.terminal);
@@ -134,26 +134,26 @@ void drag_terminal_tab(App& app, float x) {
             panel.active = other;
         else if (panel.active == other)
             panel.active = i;
-        start_terminal_tab_slide(app, panel.tabs[i].id, jump);
+        start_terminal_tab_slide(*this, panel.tabs[i].id, jump);
         i = other;
     }
-    app.needs_redraw = true;
+    needs_redraw = true;
 }
 
-void drop_terminal_tab(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::drop_terminal_tab() {
+    TerminalPanel& panel = terminal;
     TerminalTabDrag& drag = panel.tab_drag;
-    uint8_t state = std::exchange(drag.state, TERMINAL_TAB_NO_DRAG);
-    if (state != TERMINAL_TAB_DRAGGING) return;
+    uint8_t drag_state = std::exchange(drag.state, TERMINAL_TAB_NO_DRAG);
+    if (drag_state != TERMINAL_TAB_DRAGGING) return;
     // The dropped tab glides from where it was let go into its slot.
     size_t i = index_of_id(panel, drag.terminal);
     if (i < panel.tabs.size() && panel.tab_widths.size() == panel.tabs.size()) {
         float slot = terminal_tab_left(panel, i) - panel.strip_origin;
-        float at = std::clamp(app.frame.pointer_x - drag.grab_offset - panel.strip_origin, 0.0f,
+        float at = std::clamp(frame.pointer_x - drag.grab_offset - panel.strip_origin, 0.0f,
                               std::max(strip_length(panel.tab_widths) - panel.tab_widths[i], 0.0f));
-        if (std::isfinite(at)) start_terminal_tab_slide(app, drag.terminal, at - slot);
+        if (std::isfinite(at)) start_terminal_tab_slide(*this, drag.terminal, at - slot);
     }
-    app.needs_redraw = true;
+    needs_redraw = true;
 }
 
 bool prune_terminal_strip_animations(TerminalPanel& panel, Instant now) {
@@ -177,7 +177,7 @@ void App::start_terminal_tab_rename(size_t index) {
     commit_terminal_tab_rename();
     if (index >= panel.tabs.size()) return;
     if (!panel.visible) {
-        reveal_terminal_panel(*this);
+        reveal_terminal_panel();
         relayout();
     }
     const TerminalTab& tab = panel.tabs[index];

@@ -172,60 +172,60 @@ void App::restart_terminal_find() {
     bar.scan_line = tab ? tab->screen_top + tab->rows.size() : 0;
     if (tab) tab->selection = {};
     needs_redraw = true;
-    update_terminal_find(*this);
+    update_terminal_find();
 }
 
-void update_terminal_find(App& app) {
-    TerminalPanel& panel = app.terminal;
+void App::update_terminal_find() {
+    TerminalPanel& panel = terminal;
     if (!panel.find || !panel.find->scanning) return;
-    TerminalFind& find = *panel.find;
+    TerminalFind& scan = *panel.find;
     // 1.
-    TerminalTab* tab = panel.tab_by_id(find.terminal_id);
+    TerminalTab* tab = panel.tab_by_id(scan.terminal_id);
     if (!tab) {
-        find.scanning = false;
+        scan.scanning = false;
         return;
     }
     const Instant start = shell::monotonic_now();
     // 2.
-    RowMatcher matcher(find.query.text);
+    RowMatcher matcher(scan.query.text);
     // 3. Below this line the rows come from the fetched chunks.
     const uint64_t h = tab->history_start, t = tab->screen_top;
     const uint64_t chunks_end =
-        find.fetched.empty() ? h : find.fetched.back().first + find.fetched.back().second.size();
+        scan.fetched.empty() ? h : scan.fetched.back().first + scan.fetched.back().second.size();
     // 4, 5. Bottom-up by row, each row's matches reversed: the whole list
     // reversed at the end is in document order.
     std::vector<TerminalFindMatch> found;
-    while (find.scan_line > h && shell::monotonic_now() - start < FIND_SLICE) {
-        const uint64_t line = --find.scan_line;
+    while (scan.scan_line > h && shell::monotonic_now() - start < FIND_SLICE) {
+        const uint64_t line = --scan.scan_line;
         const std::string* text = nullptr;
         if (line >= t) {
             if (line - t < tab->rows.size()) text = &tab->rows[size_t(line - t)].text;
         } else if (line >= chunks_end) {
             if (auto it = tab->history_rows.find(line); it != tab->history_rows.end()) text = &it->second.text;
         } else {
-            text = chunk_row(find, line);
+            text = chunk_row(scan, line);
         }
         if (!text) continue;
         const size_t before = found.size();
         matcher.search(*text, line, found);
         std::reverse(found.begin() + ptrdiff_t(before), found.end());
-        if (find.matches.size() + found.size() >= MAX_FIND_MATCHES) {
-            found.resize(MAX_FIND_MATCHES - find.matches.size());
-            find.scan_line = h;
+        if (scan.matches.size() + found.size() >= MAX_FIND_MATCHES) {
+            found.resize(MAX_FIND_MATCHES - scan.matches.size());
+            scan.scan_line = h;
         }
     }
     // 6.
-    find.scanning = find.scan_line > h;
+    scan.scanning = scan.scan_line > h;
     if (!found.empty()) {
         std::reverse(found.begin(), found.end());
-        find.matches.insert(find.matches.begin(), found.begin(), found.end());
-        if (find.current) *find.current += found.size();
-        app.needs_redraw = true;
+        scan.matches.insert(scan.matches.begin(), found.begin(), found.end());
+        if (scan.current) *scan.current += found.size();
+        needs_redraw = true;
     }
-    if (!find.current && !find.matches.empty()) {
-        find.current = find.matches.size() - 1;
-        show_match(*tab, find.matches.back());
-        app.request_visible_terminal_rows();
+    if (!scan.current && !scan.matches.empty()) {
+        scan.current = scan.matches.size() - 1;
+        show_match(*tab, scan.matches.back());
+        request_visible_terminal_rows();
     }
 }
 

@@ -27,37 +27,22 @@ inline constexpr size_t INPUT_CHUNK = 1'048'576;
 inline constexpr uint32_t DEFAULT_SCROLLBACK = 10'000;
 
 // ---- The helper (terminal/helper_link.cpp).
-void start_terminal_helper(App& app);
 // The window's part of an ended helper: the connection dropped and the
 // panel's helper state as it now stands.
 void end_terminal_helper(App& app);
 // Sends one message while a helper runs; nothing otherwise.
 void send_to_helper(App& app, const pty::EditorMessage& message);
-// A helper that has not greeted within its deadline is ended; the instant
-// to look again.
-std::optional<Instant> check_helper_deadline(App& app, Instant now);
 // Every window drops its helper when it closes.
 void drop_terminal_helper(App& app);
 
 // ---- Tabs and the panel (terminal/panel_state.cpp).
-void open_terminal_tab(App& app, std::string folder);
-void show_terminal_panel(App& app);
-void reveal_terminal_panel(App& app);
-void hide_terminal_panel(App& app);
 void close_terminal_tab(App& app, size_t index);
-void close_all_terminals(App& app);
 void forget_terminal_id(App& app, uint16_t id);
 void report_terminal_focus_out(App& app);
 // Activates the tab after (or before) the active one, wrapping around.
 void cycle_terminal_tab(App& app, bool forward);
 // Whether the focus is on the terminal, its find bar or its rename field.
 bool terminal_has_focus(const App& app);
-// The redraw's duties once a frame was handed over: the strip's ended
-// animations dropped, the owed FrameShown and the focus reports.
-void after_terminal_frame(App& app);
-void terminal_focus_gained(App& app);
-// Sends the theme's palette to a running helper.
-void send_terminal_palette(App& app);
 
 // ---- The tab strip (terminal/tab_strip.cpp).
 inline constexpr float TERMINAL_TAB_GAP = 4;
@@ -74,10 +59,6 @@ float terminal_tab_slide_offset(const TerminalTabSlide& slide, Instant now);
 // (Re)starts one tab's slide towards its slot from `offset` away; a slide
 // under way adds what it has left.
 void start_terminal_tab_slide(App& app, uint16_t id, float offset);
-// The held button's pointer moves a pressed tab, swapping it with the
-// neighbours it passes; the release lets it glide into its slot.
-void drag_terminal_tab(App& app, float x);
-void drop_terminal_tab(App& app);
 // Drops the closing tabs, slides and opening animations that have ended;
 // whether any still runs.
 bool prune_terminal_strip_animations(TerminalPanel& panel, Instant now);
@@ -86,15 +67,9 @@ bool prune_terminal_strip_animations(TerminalPanel& panel, Instant now);
 void apply_helper_message(App& app, pty::HelperMessage&& message);
 void alert_terminal_tab(App& app, uint16_t id, std::optional<std::string> text);
 
-// One slice of the find's scan (terminal/terminal_find.cpp).
-void update_terminal_find(App& app);
-
 // ---- Error navigation (terminal/error_locations.cpp).
 // All rows fetched for the tab's error scan, the first at `first_line`.
 void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
-// Which of the scan's distinct candidate paths exist; an answer for a scan
-// that is gone is dropped.
-void finish_error_scan(App& app, uint64_t check, std::vector<uint8_t> exists);
 // Announces the scan's current location and selects its span.
 void show_error_location(App& app);
 
@@ -111,7 +86,6 @@ struct TerminalGrid {
 };
 TerminalGrid terminal_grid_size(const render::Rect& panel, float cell_width, float line_height, float scale);
 std::optional<std::pair<uint16_t, uint16_t>> terminal_cell_at(const App& app, float x, float y);
-void reset_terminal_panel(App& app);
 // The Open environment: ours in its order without ZAND_PROMPT, then
 // ZAND_PROMPT=0 when the prompt is switched off.
 std::vector<std::pair<std::string, std::string>> terminal_environment(bool prompt_off);
@@ -138,9 +112,6 @@ struct TerminalGridHit {
     uint32_t block_id = 0;
     bool operator==(const TerminalGridHit&) const = default;
 };
-TerminalGridHit terminal_grid_hit(App& app, float x, float y);
-// The active tab's running program asked for mouse events.
-bool terminal_reports_mouse(const App& app);
 
 // ---- Input (terminal/terminal_input.cpp).
 void send_to_active_terminal(App& app, std::string_view bytes);

@@ -227,8 +227,8 @@ void open_hovered_link(App& app, TerminalLinkTarget link) {
 
 } // namespace
 
-bool terminal_reports_mouse(const App& app) {
-    const TerminalTab* tab = app.terminal.active_tab();
+bool App::terminal_reports_mouse() const {
+    const TerminalTab* tab = terminal.active_tab();
     return tab && !tab->exit_status && (tab->modes & MOUSE_MODES) != 0;
 }
 
@@ -276,14 +276,14 @@ TerminalBlockHit terminal_block_hit(const App& app, float x, float y) {
     return {TerminalBlockHit::Kind::Block, *k};
 }
 
-TerminalGridHit terminal_grid_hit(App& app, float x, float y) {
-    const render::Rect& panel = app.layout.terminal_panel;
-    const TerminalTab* tab = app.terminal.active_tab();
+TerminalGridHit App::terminal_grid_hit(float x, float y) {
+    const render::Rect& panel = layout.terminal_panel;
+    const TerminalTab* tab = terminal.active_tab();
     if (!tab || !(panel.width > 0 && panel.height > 0) || !rect_holds(panel, x, y)) return {};
-    const GridGeometry g = grid_geometry(app, *tab);
+    const GridGeometry g = grid_geometry(*this, *tab);
     const float header = terminal_grid_size(panel, g.cell, g.line, 1).strip_height;
     if (y < panel.y + header) return {};
-    app.focus = Focus::Terminal;
+    focus = Focus::Terminal;
     const TerminalGridHit body{TerminalGridHit::Kind::Body, 0};
     if (x >= g.left + g.width || y < g.top || y >= g.bottom()) return body;
     const uint64_t r = row_under(g, y);
@@ -343,7 +343,7 @@ void App::press_terminal_grid(PointerButton button, float x, float y) {
         }
     }
     // 3. The window's middle and right are the report's right and middle.
-    if (!shift && terminal_reports_mouse(*this)) {
+    if (!shift && terminal_reports_mouse()) {
         if (uint8_t(button) > uint8_t(PointerButton::Middle)) return;
         static constexpr MouseReportButton REPORT_BUTTON[] = {
             MouseReportButton::Left, MouseReportButton::Right, MouseReportButton::Middle};
@@ -476,7 +476,7 @@ void App::terminal_wheel(float dy) {
     const int64_t n = int64_t(std::clamp(whole, -1e15f, 1e15f));
     const uint64_t count = std::min<uint64_t>(uint64_t(n < 0 ? -n : n), WHEEL_EVENTS_MAX);
     // 2.
-    if (!input_state.modifiers.shift && terminal_reports_mouse(*this)) {
+    if (!input_state.modifiers.shift && terminal_reports_mouse()) {
         for (uint64_t i = 0; i < count; ++i)
             send_mouse_report(n > 0 ? MouseReportButton::WheelUp : MouseReportButton::WheelDown,
                               MouseReportKind::Press, frame.pointer_x, frame.pointer_y);

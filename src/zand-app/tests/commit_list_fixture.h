@@ -51,7 +51,7 @@ inline void set_list_height(App& app, float list_height) {
 // Each row as "G0"/"G1" (group), "D<depth>:<name>" or "F<depth>:<file name>".
 inline std::vector<std::string> row_texts(App& app) {
     std::vector<std::string> out;
-    const auto model = commit_list_build(app);
+    const auto model = app.commit_list_build();
     for (const CommitRow& row : model->rows) {
         switch (row.kind) {
         case CommitRow::Kind::Group:

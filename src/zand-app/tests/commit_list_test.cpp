@@ -83,41 +83,41 @@ TEST(CommitListBuild, FolderRangesAndCollapsedRowsKeepTheirFiles) {
     App app = make_app();
     app.commit_panel.flat = false;
     set_status(app, {changed("src/b.rs"), changed("top"), changed("src/a.rs"), changed("src/deep/c.rs")});
-    auto model = commit_list_build(app);
+    auto model = app.commit_list_build();
     // src, deep, c.rs, a.rs, b.rs, top
     EXPECT_EQ(model->directory_entries(ChangeGroup::Changes, "src"), (std::vector<size_t>{3, 2, 0}));
     EXPECT_EQ(model->directory_entries(ChangeGroup::Changes, "src/deep"), (std::vector<size_t>{3}));
     EXPECT_TRUE(model->directory_entries(ChangeGroup::Conflicts, "src").empty());
-    EXPECT_EQ(commit_list_paths_of_row(app, 1), (Strings{repo_path("src/deep/c.rs"), repo_path("src/a.rs"),
-                                                         repo_path("src/b.rs")}));
-    EXPECT_TRUE(commit_list_paths_of_row(app, 0).empty()) << "a group row";
-    EXPECT_TRUE(commit_list_paths_of_row(app, 99).empty());
+    EXPECT_EQ(app.commit_list_paths_of_row(1),
+              (Strings{repo_path("src/deep/c.rs"), repo_path("src/a.rs"), repo_path("src/b.rs")}));
+    EXPECT_TRUE(app.commit_list_paths_of_row(0).empty()) << "a group row";
+    EXPECT_TRUE(app.commit_list_paths_of_row(99).empty());
     EXPECT_EQ(commit_list_parent_row(*model, 3), 2u);
     EXPECT_EQ(commit_list_parent_row(*model, 2), 1u);
     EXPECT_EQ(commit_list_parent_row(*model, 0), std::nullopt);
 
     // The same key gives the same model; a new status or fold a new one.
-    EXPECT_EQ(commit_list_build(app), model);
+    EXPECT_EQ(app.commit_list_build(), model);
     app.commit_list_toggle_row(1);
-    auto folded = commit_list_build(app);
+    auto folded = app.commit_list_build();
     EXPECT_NE(folded, model);
     EXPECT_EQ(row_texts(app), (Strings{"G0", "D0:src", "F0:top"}));
     EXPECT_EQ(folded->directory_entries(ChangeGroup::Changes, "src"), (std::vector<size_t>{0, 2, 3}))
         << "arrival order under a collapsed folder";
     app.commit_list_toggle_row(0);
     EXPECT_EQ(row_texts(app), (Strings{"G0"}));
-    EXPECT_EQ(commit_list_build(app)->file_order.size(), 4u) << "a collapsed group keeps its files";
+    EXPECT_EQ(app.commit_list_build()->file_order.size(), 4u) << "a collapsed group keeps its files";
     set_status(app, app.git.status->entries);
-    EXPECT_NE(commit_list_build(app), folded);
+    EXPECT_NE(app.commit_list_build(), folded);
 }
 
 TEST(CommitListBuild, NoStatusOrRootGivesNothing) {
     App app = make_app();
-    EXPECT_TRUE(commit_list_build(app)->rows.empty());
+    EXPECT_TRUE(app.commit_list_build()->rows.empty());
     EXPECT_TRUE(commit_list_file_paths(app).empty());
     set_status(app, {changed("x")});
     app.git.repository_root.reset();
-    EXPECT_TRUE(commit_list_build(app)->rows.empty());
+    EXPECT_TRUE(app.commit_list_build()->rows.empty());
     app.toggle_commit_entry(0);
     app.toggle_commit_entry(7);
     app.commit_list_pointer(KeyEvent::Kind::Named, NamedKey::ArrowDown);
@@ -138,7 +138,7 @@ TEST(CommitListSticky, SlotsFollowTheListHeightAndNeverExceedFive) {
     App app = make_app();
     app.commit_panel.flat = false;
     set_status(app, nested(10));
-    const CommitListModel& model = *commit_list_build(app);
+    const CommitListModel& model = *app.commit_list_build();
     // Deep enough that every row above is an open folder.
     const float scroll = 24 * 10;
     EXPECT_TRUE(commit_list_sticky_rows(model, {0, 100, 300, 59}, scroll).empty()) << "floor(59 × 0.4 ÷ 24) = 0";
@@ -158,7 +158,7 @@ TEST(CommitListSticky, ARowIsPushedUpByTheEndOfItsBlock) {
     app.commit_panel.flat = false;
     // G0, a, a/1, a/2, b, b/3
     set_status(app, {changed("a/1"), changed("a/2"), changed("b/3"), changed("b/4")});
-    const CommitListModel& model = *commit_list_build(app);
+    const CommitListModel& model = *app.commit_list_build();
     // The group's block runs to the end; folder a's ends at row 4, 12 px
     // into the second slot.
     const auto rows = commit_list_sticky_rows(model, {0, 0, 300, 400}, 60);

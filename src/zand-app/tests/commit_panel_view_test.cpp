@@ -64,7 +64,7 @@ TEST(CommitPanelView, StickyHitsComeFirstAndWin) {
     p.paint();
     EXPECT_EQ(p.app.commit_panel.painted_generation, p.app.git.status_generation);
 
-    const CommitPanelLayout layout = commit_panel_layout(p.app, shell::monotonic_now());
+    const CommitPanelLayout layout = p.app.commit_panel_layout(shell::monotonic_now());
     const std::vector<CommitHit>& hits = p.app.commit_panel.hits;
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().target, commit_target(K::GroupCheckbox, 0)) << "the group's sticky box";
@@ -73,7 +73,8 @@ TEST(CommitPanelView, StickyHitsComeFirstAndWin) {
     const float x = 200, y = layout.change_list.y + 24 + 12;
     EXPECT_EQ(p.app.sidebar_target_at(x, y), PointerTarget::git_panel(commit_target(K::StickyRow, 1, 1)));
     // Below the sticky rows the scrolled rows take the point.
-    const auto rows = commit_list_sticky_rows(*commit_list_build(p.app), layout.change_list, p.app.commit_panel.scroll);
+    const auto rows =
+        commit_list_sticky_rows(*p.app.commit_list_build(), layout.change_list, p.app.commit_panel.scroll);
     const float below = rows.back().rect.y + 24 + 12;
     const auto under = p.app.sidebar_target_at(x, below);
     ASSERT_TRUE(under);
@@ -254,7 +255,7 @@ struct Labelled : Panel {
         app.frame.hover_target = PointerTarget::git_panel(commit_target(K::FileRow, 0));
         app.overflow_label_prepass(canvas->fonts);
     }
-    render::Rect list() const { return commit_panel_layout(app, shell::monotonic_now()).change_list; }
+    render::Rect list() const { return app.commit_panel_layout(shell::monotonic_now()).change_list; }
     // Where the row's content ends: the name after the check box and icon.
     float content_end(size_t chars) const { return list().x + 8 + 58 + 6.5f * float(chars); }
 };
@@ -353,7 +354,7 @@ TEST(CommitPanelView, AFolderRowsLabelHasNoBoxes) {
     const ChangeListLabel& label = p.app.change_list_label;
     ASSERT_TRUE(label.shown());
     EXPECT_FALSE(label.has_controls);
-    const render::Rect list = commit_panel_layout(p.app, shell::monotonic_now()).change_list;
+    const render::Rect list = p.app.commit_panel_layout(shell::monotonic_now()).change_list;
     EXPECT_FLOAT_EQ(label.rect.x + label.rect.width, list.x + 8 + 74 + 50 * 6.5f + 8);
 }
 

@@ -105,15 +105,15 @@ TEST(DiffPointer, TheTextColumnsAreWhereTheCursorShowsTheBeam) {
         {419.9f, row_y(0), true, false},       {420, row_y(0), false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(diff_over_text(w.app, c.x, c.y), c.text) << c.x << " " << c.y;
-        EXPECT_EQ(diff_over_right_text(w.app, c.x, c.y), c.right_text) << c.x << " " << c.y;
+        EXPECT_EQ(w.app.diff_over_text(c.x, c.y), c.text) << c.x << " " << c.y;
+        EXPECT_EQ(w.app.diff_over_right_text(c.x, c.y), c.right_text) << c.x << " " << c.y;
     }
     // A right side without a path is no text to the pointer.
     w.view().right.path.reset();
-    EXPECT_FALSE(diff_over_text(w.app, right_x(0), row_y(0)));
-    EXPECT_TRUE(diff_over_text(w.app, left_x(0), row_y(0)));
+    EXPECT_FALSE(w.app.diff_over_text(right_x(0), row_y(0)));
+    EXPECT_TRUE(w.app.diff_over_text(left_x(0), row_y(0)));
     w.app.documents.active = 0;
-    EXPECT_FALSE(diff_over_text(w.app, left_x(0), row_y(0))) << "no diff tab, no diff text";
+    EXPECT_FALSE(w.app.diff_over_text(left_x(0), row_y(0))) << "no diff tab, no diff text";
 }
 
 TEST(DiffPointer, LeftPressesSelectByUnitAndExtendWithShift) {
@@ -369,7 +369,7 @@ TEST(DiffPointer, BadPointsAndGeometryChangeNothing) {
         if (w.view().left_selection) {
             EXPECT_LE(w.view().left_selection->second, 4u);
         }
-        EXPECT_EQ(diff_left_offset_at(w.app, NaN, NaN), std::nullopt);
+        EXPECT_EQ(w.app.diff_left_offset_at(NaN, NaN), std::nullopt);
         EXPECT_EQ(diff_right_location(w.app, FollowedOpening::OnlyIfOpen, NaN, NaN), std::nullopt);
     }
 }

@@ -680,7 +680,7 @@ TEST(GitLogPainting, ListScrollFollowsThePaintersContentHeight) {
     doc.scroll_y = 1e6f;
     p.app.clamp_active_editor_scroll();
     EXPECT_FLOAT_EQ(doc.scroll_y, (1800 + 0.4f * LH + 8 - LH) / RH);
-    const std::optional<GitLogListScroll> list = active_git_log_list_scroll(p.app);
+    const std::optional<GitLogListScroll> list = p.app.active_git_log_list_scroll();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->list, (Rect{LX, LY, LW, LH}));
     EXPECT_FLOAT_EQ(list->offset + LH, list->content);

@@ -4,11 +4,10 @@
 // the threaded cases run git for real.
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/frame/paint/status_bar.h"
 #include "zand-config/state_file.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-i18n/ui_language.h"
@@ -406,8 +405,7 @@ TEST(GitStatusWindowThread, ResultsSentBeforeTheFirstEventAreAllTakenByIt) {
     w.app.git.refresh_job = std::make_shared<platform::ProcessCancel>();
     w.app.git.refresh_number = 2;
     for (uint64_t number : {1, 2})
-        start_git_job(
-            w.app,
+        w.app.start_git_job(
             [sender = w.app.results.status.sender, root = w.repo.root(), number]() mutable {
                 git::GitStatusResult result;
                 result.root = root;

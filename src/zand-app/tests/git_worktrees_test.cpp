@@ -5,7 +5,6 @@
 // forgets it), run for real on repositories in temporary folders.
 
 #include "zand-app/app/jobs.h"
-#include "zand-app/git/worktrees.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-i18n/format_message.h"
 
@@ -83,8 +82,8 @@ TEST(GitWorktrees, NewFoldersGoBesideTheRepositoryOrUnderTheRootSetting) {
     const std::string src = w.tmp.path() + "/src/";
     auto folder = [&](std::string_view branch) { return w.app.new_worktree_folder(branch, std::nullopt).value(); };
     EXPECT_EQ(folder("feature/login"), src + "shop.worktrees/feature-login");
-    EXPECT_EQ(worktree_location_label(w.app, "feature/login"), "shop.worktrees/feature-login");
-    EXPECT_EQ(worktree_location_label(w.app, ""), "shop.worktrees/…");
+    EXPECT_EQ(w.app.worktree_location_label("feature/login"), "shop.worktrees/feature-login");
+    EXPECT_EQ(w.app.worktree_location_label(""), "shop.worktrees/…");
     // Taken names are numbered on.
     fs::create_directories(src + "shop.worktrees/feature-x");
     EXPECT_EQ(folder("feature/x"), src + "shop.worktrees/feature-x-2");
@@ -93,14 +92,14 @@ TEST(GitWorktrees, NewFoldersGoBesideTheRepositoryOrUnderTheRootSetting) {
 
     w.app.settings.git.worktree_root = "~/wt";
     EXPECT_EQ(folder("feature/login"), w.tmp.path() + "/home/wt/shop/feature-login");
-    EXPECT_EQ(worktree_location_label(w.app, "feature/login"), "~/wt/shop/feature-login");
+    EXPECT_EQ(w.app.worktree_location_label("feature/login"), "~/wt/shop/feature-login");
     // A folder the user chose replaces the root.
     EXPECT_EQ(w.app.new_worktree_folder("a/b", "/srv/trees"), fs::path("/srv/trees/a-b"));
     // Neither a worktree list nor a repository: no folder.
     w.app.git.worktrees.clear();
     w.app.git.repository_root.reset();
     EXPECT_FALSE(w.app.new_worktree_folder("x", std::nullopt));
-    EXPECT_EQ(worktree_location_label(w.app, "x"), "");
+    EXPECT_EQ(w.app.worktree_location_label("x"), "");
 }
 
 TEST(GitWorktrees, TheTitleNamesTheRepositoryOfALinkedWorktree) {

@@ -3,9 +3,9 @@
 // settings page and its theme cards.
 
 #include "zand-app/app/app.h"
-#include "zand-app/sidebar/view_buttons.h"
-#include "zand-app/tests/window_fixture.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-shell/fake_shell.h"
 
@@ -326,17 +326,17 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
 
     Window w;
     w.app.layout.sidebar = {0, 0, 300, 800};
-    ASSERT_EQ(sidebar_view_buttons(w.app).size(), 2u);
-    EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect, (Rect{232, 15, 28, 22}));
+    ASSERT_EQ(w.app.sidebar_view_buttons().size(), 2u);
+    EXPECT_EQ(w.app.sidebar_view_buttons()[0].rect, (Rect{232, 15, 28, 22}));
     // A repository appearing, its button half grown.
     w.app.panel_flags.repository = {
         .from = 0.5f, .movement = {shell::monotonic_now(), std::chrono::hours(1000)}, .target = true};
-    std::vector<HitRect> growing = sidebar_view_buttons(w.app);
+    std::vector<HitRect> growing = w.app.sidebar_view_buttons();
     ASSERT_EQ(growing.size(), 3u);
     EXPECT_EQ(growing[2].rect, (Rect{276, 15, 14, 22}));
     w.app.git.repository_root = "/p";
     w.app.layout.sidebar = {0, 0, 60, 800};
-    EXPECT_EQ(sidebar_view_buttons(w.app)[0].rect.x, 50) << "never over the sidebar toggle";
+    EXPECT_EQ(w.app.sidebar_view_buttons()[0].rect.x, 50) << "never over the sidebar toggle";
     w.app.sidebar.view = SidebarView::Commit;
     w.app.layout.sidebar = {0, 0, 0, 800};
     EXPECT_EQ(w.app.sidebar_target_at(10, 100), std::nullopt) << "a hidden sidebar takes nothing";

@@ -127,11 +127,11 @@ TEST(SettingsKeysPage, RecordedChordsFindTheBindingsTheyBegin) {
     EXPECT_FLOAT_EQ(app.settings_page.scroll, 0);
     send_input(app, chr('k', C));
     EXPECT_EQ(app.keys_page.search.text, "Ctrl+K");
-    KeysPageLayout after_one = shortcut_groups(app);
+    KeysPageLayout after_one = app.shortcut_groups();
     send_input(app, chr('s', C));
     EXPECT_EQ(app.keys_page.search.text, "Ctrl+K Ctrl+S");
     EXPECT_TRUE(app.keys_page.recorded_chord);
-    KeysPageLayout l = shortcut_groups(app);
+    KeysPageLayout l = app.shortcut_groups();
     for (const KeysPageGroupLayout& g : l.groups)
         for (const KeysPageLine& line : g.lines) {
             bool starts = false;

@@ -252,7 +252,7 @@ TEST(SettingsPaint, TheOpeningFadesTheScrimAndGrowsThePanel) {
 
     // Once the time is over the transition ends and the pictures go.
     p.shell.clock->advance(200ms);
-    settings_page_upkeep(p.app, shell::monotonic_now());
+    p.app.settings_page_upkeep(shell::monotonic_now());
     EXPECT_FALSE(page.transition.running());
     EXPECT_FALSE(page.background_snapshot);
     EXPECT_FALSE(page.panel_snapshot);

@@ -4,8 +4,8 @@
 // whose header the frame paints itself.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/hit_rect.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/sidebar/view_buttons.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/sidebar.h"
 #include "zand-i18n/ui_language.h"
@@ -101,7 +101,7 @@ struct Side {
 TEST(SidebarFrame, ViewSwitcherGrowsTheCommitButtonWithTheRepository) {
     Side s;
     s.paint();
-    std::vector<HitRect> two = sidebar_view_buttons(s.app);
+    std::vector<HitRect> two = s.app.sidebar_view_buttons();
     ASSERT_EQ(two.size(), 2u);
     for (const HitRect& b : two) {
         EXPECT_EQ(b.rect.width, 28);
@@ -120,7 +120,7 @@ TEST(SidebarFrame, ViewSwitcherGrowsTheCommitButtonWithTheRepository) {
                           Case{1, 28, 0.651f, false}}) {
         SCOPED_TRACE(c.g);
         s.presence(c.g);
-        std::vector<HitRect> buttons = sidebar_view_buttons(s.app);
+        std::vector<HitRect> buttons = s.app.sidebar_view_buttons();
         ASSERT_EQ(buttons.size(), 3u);
         EXPECT_NEAR(buttons[2].rect.width, c.width, 1e-3);
         s.paint();
@@ -155,7 +155,7 @@ TEST(SidebarFrame, ChangeDotNeedsAFullButtonAndChanges) {
     EXPECT_EQ(dots(), 0u) << "no changes";
     s.app.git.status.emplace().entries.resize(3);
     ASSERT_EQ(dots(), 1u);
-    const Rect commit = sidebar_view_buttons(s.app)[2].rect;
+    const Rect commit = s.app.sidebar_view_buttons()[2].rect;
     const CanvasOp* dot = s.fills(5, 5).front();
     EXPECT_EQ(dot->rect.x, commit.x + commit.width / 2 + 9);
     EXPECT_EQ(dot->rect.y, commit.y + commit.height / 2 - 9);
@@ -171,7 +171,7 @@ TEST(SidebarFrame, ActivePillSlidesAndVanishesWithItsButton) {
             if (op->radius == 6) return op->rect;
         return std::nullopt;
     };
-    std::vector<HitRect> buttons = sidebar_view_buttons(s.app);
+    std::vector<HitRect> buttons = s.app.sidebar_view_buttons();
     ASSERT_EQ(pill()->x, buttons[0].rect.x);
 
     s.app.sidebar.previous_view = SidebarView::Files;

@@ -172,8 +172,8 @@ TEST(TerminalErrorNav, AnAnswerForADroppedScanIsIgnored) {
     e.app.goto_failed_command(true);
     ASSERT_TRUE(e.app.terminal.error_scan && e.app.terminal.error_scan->done);
     const std::vector<ErrorLocation> before = e.app.terminal.error_scan->locations;
-    finish_error_scan(e.app, e.app.terminal.error_checks, {0});
-    finish_error_scan(e.app, e.app.terminal.error_checks + 1, {0});
+    e.app.finish_error_scan(e.app.terminal.error_checks, {0});
+    e.app.finish_error_scan(e.app.terminal.error_checks + 1, {0});
     ASSERT_TRUE(e.app.terminal.error_scan);
     EXPECT_EQ(e.app.terminal.error_scan->locations.size(), before.size());
 }

@@ -40,7 +40,8 @@ struct Find {
         if (!app.terminal.find) app.start_terminal_find();
         find().query.set_text(query);
         app.field_changed();
-        for (int i = 0; i < 1000 && find().scanning; ++i) update_terminal_find(app);
+        for (int i = 0; i < 1000 && find().scanning; ++i)
+            app.update_terminal_find();
         ASSERT_FALSE(find().scanning);
     }
     std::vector<EditorMessage::RowsRequest> requests() {
@@ -117,7 +118,8 @@ TEST(TerminalFind, TheNewestMatchComesFirstAndEnterWalksUpwards) {
     EXPECT_EQ(f.find().matches, (Matches{{90, 9, 90, 16}}));
     f.answer(asked[0], [](uint64_t line) { return line % 40 == 10 ? "warning at " + std::to_string(line) : "-"; });
     EXPECT_TRUE(f.find().history_complete);
-    for (int i = 0; i < 100 && f.find().scanning; ++i) update_terminal_find(f.app);
+    for (int i = 0; i < 100 && f.find().scanning; ++i)
+        f.app.update_terminal_find();
     ASSERT_EQ(f.find().matches.size(), 3u);
     auto selected_line = [&] {
         EXPECT_EQ(f.tab().selection.mode, TerminalSelectionMode::Character);
@@ -174,7 +176,8 @@ TEST(TerminalFind, AHistoryResetFetchesAgainAndRestarts) {
     EXPECT_EQ(again[0].first_line, 0u);
     EXPECT_EQ(again[0].end_line, 30u);
     f.answer(again[0], [](uint64_t line) { return line == 7 ? "new match" : ""; });
-    for (int i = 0; i < 100 && f.find().scanning; ++i) update_terminal_find(f.app);
+    for (int i = 0; i < 100 && f.find().scanning; ++i)
+        f.app.update_terminal_find();
     EXPECT_EQ(f.find().matches, (Matches{{7, 4, 7, 9}}));
 }
 
@@ -222,7 +225,7 @@ TEST(TerminalFind, EachSliceKeepsToItsTimeOverALongHistory) {
     std::chrono::nanoseconds longest{0};
     while (f.find().scanning && slices < 10'000) {
         Instant before = clock->now();
-        update_terminal_find(f.app);
+        f.app.update_terminal_find();
         longest = std::max(longest, clock->now() - before);
         ++slices;
     }

@@ -45,7 +45,7 @@ bool pump_until(shell::FakeShell& shell, App& app, const std::function<bool()>& 
         app.handle_helper_message();
         shell.clock->advance(50ms);
         app.relayout();
-        after_terminal_frame(app);
+        app.after_terminal_frame();
         if (done()) return true;
         std::this_thread::sleep_for(5ms);
     }
@@ -71,13 +71,13 @@ TEST(TerminalHelperThread, AHelperThatCannotStartIsReported) {
     Window w;
     {
         ScopedEnv env("ZAND_PTY", (w.dir.path() / "missing").c_str());
-        open_terminal_tab(w.app, "");
+        w.app.open_terminal_tab("");
         EXPECT_EQ(w.app.terminal.helper_error, "Couldn’t start the terminal helper: No such file or directory");
     }
     {
         // None beside this test program: the next open looks again.
         ScopedEnv env("ZAND_PTY", nullptr);
-        open_terminal_tab(w.app, "");
+        w.app.open_terminal_tab("");
         EXPECT_EQ(w.app.terminal.helper_error, "The terminal helper zand-pty wasn’t found; reinstall zand");
     }
     EXPECT_FALSE(w.app.terminal.connection);
@@ -90,7 +90,7 @@ TEST(TerminalHelperThread, AHelperThatEndsAtOnceEndsThePanelsHelper) {
         Window w;
         ScopedEnv env("ZAND_PTY", script(w.dir.path(), "gone", "exit 0").c_str());
         if (with_tabs) give_terminal_tabs(w.app, 3);
-        zand::app::show_terminal_panel(w.app);
+        w.app.show_terminal_panel();
         ASSERT_TRUE(w.app.terminal.connection);
         ASSERT_TRUE(pump_until(w.shell, w.app, [&] { return !w.app.terminal.connection; }));
         EXPECT_EQ(w.app.terminal.helper_exited, with_tabs);
@@ -102,15 +102,15 @@ TEST(TerminalHelperThread, AHelperThatEndsAtOnceEndsThePanelsHelper) {
 TEST(TerminalHelperThread, AHelperThatNeverGreetsIsEndedAfterFiveSeconds) {
     Window w;
     ScopedEnv env("ZAND_PTY", script(w.dir.path(), "silent", "exec sleep 100").c_str());
-    open_terminal_tab(w.app, "");
+    w.app.open_terminal_tab("");
     ASSERT_TRUE(w.app.terminal.connection);
     pid_t pid = w.app.terminal.connection->pid;
     Instant started = w.shell.clock->now();
-    EXPECT_TRUE(check_helper_deadline(w.app, started + 4s));
+    EXPECT_TRUE(w.app.check_helper_deadline(started + 4s));
     EXPECT_TRUE(w.app.terminal.connection);
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(check_helper_deadline(w.app, started + 5s));
+    EXPECT_FALSE(w.app.check_helper_deadline(started + 5s));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "zand: 终端助手未响应\n");
     EXPECT_FALSE(w.app.terminal.connection);
@@ -132,7 +132,7 @@ TEST(TerminalHelperThread, BashRunsInTheRealHelper) {
     ScopedEnv home("HOME", (w.dir.path() / "home").c_str());
     ScopedEnv shell_path("SHELL", "/bin/bash");
     w.app.folder = w.dir.path();
-    open_terminal_tab(w.app, "");
+    w.app.open_terminal_tab("");
     ASSERT_TRUE(pump_until(w.shell, w.app, [&] { return !w.app.terminal.tabs.empty(); }));
     auto screen_has = [&](std::string_view text) {
         for (const TerminalRow& row : w.app.terminal.tabs[0].rows)
@@ -150,7 +150,7 @@ TEST(TerminalHelperThread, BashRunsInTheRealHelper) {
     w.app.send_terminal_input("exit 3\r");
     ASSERT_TRUE(pump_until(w.shell, w.app, [&] { return w.app.terminal.tabs[0].exit_status.has_value(); }));
     EXPECT_EQ(w.app.terminal.tabs[0].exit_status, 3u);
-    close_all_terminals(w.app);
+    w.app.close_all_terminals();
 }
 
 } // namespace

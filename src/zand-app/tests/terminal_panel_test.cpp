@@ -55,7 +55,7 @@ struct Panel {
     // frames that took.
     void open_tabs(size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            open_terminal_tab(app, "");
+            app.open_terminal_tab("");
             settle();
         }
         take_sent(app);
@@ -105,7 +105,7 @@ pty::WireRow wire_row(std::string text) {
 
 TEST(TerminalWire, TheBytesOfThePanelsFrames) {
     Panel p;
-    send_terminal_palette(p.app);
+    p.app.send_terminal_palette();
     std::string palette = take_sent_bytes(p.app);
     ASSERT_EQ(palette.size(), 5u + 57u);
     EXPECT_EQ(hex(palette.substr(0, 5)), "3a 00 00 00 08");
@@ -114,7 +114,7 @@ TEST(TerminalWire, TheBytesOfThePanelsFrames) {
     p.app.focus = Focus::Terminal;
     p.tab().awaiting_ack = true;
     p.tab().modes = pty::mode::FOCUS_REPORTS;
-    after_terminal_frame(p.app);
+    p.app.after_terminal_frame();
     EXPECT_EQ(hex(take_sent_bytes(p.app)),
               "03 00 00 00 04 01 00 "
               "12 00 00 00 02 01 00 03 00 00 00 1b 5b 49 00 00 00 00 00 00 00 00");
@@ -127,13 +127,13 @@ TEST(TerminalWire, TheBytesOfThePanelsFrames) {
     // No program and no integration folder: a 0 flag and a zero length.
     p.tab().modes = 0;
     p.app.settings.terminal.shell_integration = false;
-    open_terminal_tab(p.app, "/w");
+    p.app.open_terminal_tab("/w");
     std::string open = take_sent_bytes(p.app);
     EXPECT_EQ(hex(open.substr(4, 8)), "01 02 00 00 00 00 00 00");
     EXPECT_EQ(hex(open.substr(open.size() - 5)), "00 00 00 00 00");
 
     pty::close_helper_connection(*p.app.terminal.connection->outbox);
-    send_terminal_palette(p.app);
+    p.app.send_terminal_palette();
     EXPECT_TRUE(take_sent_bytes(p.app).empty());
 }
 
@@ -182,10 +182,10 @@ TEST(TerminalTabs, ClosingTheOnlyTabHidesThePanelAndEndsTheHelper) {
 TEST(TerminalTabs, OpeningQueuesOneOpenAndTheLastOpenedIsActive) {
     Panel p;
     p.app.terminal.helper_ready = false;
-    open_terminal_tab(p.app, "/srv");
+    p.app.open_terminal_tab("/srv");
     // Only the requested folder, not a default open as well.
     EXPECT_EQ(p.app.terminal.pending_opens, std::vector<std::string>{"/srv"});
-    open_terminal_tab(p.app, "");
+    p.app.open_terminal_tab("");
     p.app.terminal.pending_input = "make\r";
     p.app.terminal.helper_ready = true;
     p.settle();
@@ -217,7 +217,7 @@ TEST(TerminalTabs, TheDockFlipsAndAnimates) {
     Instant start = p.app.terminal.show_animation.start;
     for (auto [at, reveal] : expected) {
         p.shell.clock->set(start + at);
-        TerminalPanelReveal now = terminal_panel_animation(p.app);
+        TerminalPanelReveal now = p.app.terminal_panel_animation();
         EXPECT_EQ(now.side, reveal.side) << at.count();
         EXPECT_NEAR(now.fraction, reveal.fraction, 1e-4) << at.count();
     }
@@ -512,7 +512,7 @@ TEST(TerminalMessages, LongCommandsAlertAnUnfocusedWindow) {
 TEST(TerminalMessages, AHelloOfAnotherVersionKeepsTheOpensQueued) {
     Panel p;
     p.app.terminal.helper_ready = false;
-    open_terminal_tab(p.app, "");
+    p.app.open_terminal_tab("");
     auto outbox = p.app.terminal.connection->outbox;
     deliver(p.app, {HM::Hello{pty::HELLO_MAGIC, 2, "0.1"}});
     EXPECT_FALSE(p.app.terminal.connection);
@@ -584,7 +584,7 @@ TEST(TerminalGrid, TheOpensSettings) {
     Panel p;
     p.app.settings_path = "/cfg/zand/config.json";
     p.app.settings.terminal.prompt = false;
-    open_terminal_tab(p.app, "");
+    p.app.open_terminal_tab("");
     p.settle();
     std::vector<EM::Open> opens = p.sent_of<EM::Open>();
     std::vector<std::pair<std::string, std::string>> ours = terminal_environment(false);
@@ -605,7 +605,7 @@ TEST(TerminalGrid, TheOpensSettings) {
 
     p.app.settings.terminal.shell_integration = false;
     p.app.settings.terminal.scrollback = 500;
-    open_terminal_tab(p.app, "");
+    p.app.open_terminal_tab("");
     opens = p.sent_of<EM::Open>();
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_FALSE(opens[0].integration_folder);

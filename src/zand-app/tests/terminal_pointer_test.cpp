@@ -214,10 +214,11 @@ TEST(TerminalPointer, BlockGuttersFoldAndSelectOutput) {
     g.app.press_terminal_grid(PointerButton::Left, gutter, Grid::y_of(4));
     EXPECT_EQ(g.tab().selection, (TerminalSelection{2, 0, 4, LINE_END_COLUMN, TerminalSelectionMode::Character}));
     // The context menu finds the block anywhere on its rows.
-    EXPECT_EQ(terminal_grid_hit(g.app, Grid::x_of(30), Grid::y_of(3)),
+    EXPECT_EQ(g.app.terminal_grid_hit(Grid::x_of(30), Grid::y_of(3)),
               (TerminalGridHit{TerminalGridHit::Kind::Block, 7}));
-    EXPECT_EQ(terminal_grid_hit(g.app, Grid::x_of(30), Grid::y_of(7)), (TerminalGridHit{TerminalGridHit::Kind::Body}));
-    EXPECT_EQ(terminal_grid_hit(g.app, Grid::x_of(30), 510), TerminalGridHit{});
+    EXPECT_EQ(g.app.terminal_grid_hit(Grid::x_of(30), Grid::y_of(7)),
+              (TerminalGridHit{TerminalGridHit::Kind::Body}));
+    EXPECT_EQ(g.app.terminal_grid_hit(Grid::x_of(30), 510), TerminalGridHit{});
     g.app.open_context_menu_at_pointer(Grid::x_of(30), Grid::y_of(3));
     ASSERT_TRUE(g.app.context_menu);
     EXPECT_EQ(g.app.context_menu->kind.tag, MenuKindTag::TerminalMenu);

@@ -139,7 +139,7 @@ TEST(TerminalTabStrip, OneNewTabGrowsAndARestoredSessionAppearsAtOnce) {
     EXPECT_EQ(v.hit(TerminalStripKind::Tab, 1)->width, 120);
     EXPECT_EQ(label()->opacity, 1);
     // The redraw drops the finished animation.
-    after_terminal_frame(v.app);
+    v.app.after_terminal_frame();
     EXPECT_TRUE(v.app.terminal.opening_tabs.empty());
 
     View restored;
@@ -178,12 +178,12 @@ TEST(TerminalTabStrip, ClosedTabsFadeThenCloseTheirGap) {
         }
         ASSERT_TRUE(v.text("three"));
         EXPECT_FLOAT_EQ(v.text("three")->rect.x, s.three_x);
-        after_terminal_frame(v.app);
+        v.app.after_terminal_frame();
         EXPECT_EQ(v.app.terminal.closing_tabs.size(), 1u);
         EXPECT_TRUE(v.app.next_frame_at) << "the window keeps animating";
     }
     v.w.shell.clock->advance(220ms - now);
-    after_terminal_frame(v.app);
+    v.app.after_terminal_frame();
     EXPECT_TRUE(v.app.terminal.closing_tabs.empty());
 }
 

@@ -512,7 +512,7 @@ TEST(Tooltips, CommitButtonByRole) {
             t.shown(PointerTarget::git_panel(commit_target(CommitPanelTargetKind::CommitButton)));
         EXPECT_EQ(texts, c.texts);
         // Below the button that the panel's layout places.
-        const Rect button = commit_panel_layout(t.app, shell::monotonic_now()).commit_button;
+        const Rect button = t.app.commit_panel_layout(shell::monotonic_now()).commit_button;
         ASSERT_TRUE(t.card());
         EXPECT_TRUE(t.card()->y == button.y + button.height + 6 || t.card()->y + t.card()->height == button.y - 6);
     }

@@ -251,7 +251,7 @@ void App::run_close(const CloseRequest& request) {
     case CloseKind::CloseFolder:
         drop_answered_backups(*this);
         // A closing folder takes a shown terminal panel with it.
-        if (terminal.visible) zand::app::hide_terminal_panel(*this);
+        if (terminal.visible) hide_terminal_panel();
         close_folder();
         drop_folder_tabs();
         break;

@@ -2,4 +2,3 @@
 // What the close flow shares with the folder's lifecycle: the terminal
 // panel's part of a close.
 
-#include "zand-app/terminal/terminal_ops.h"

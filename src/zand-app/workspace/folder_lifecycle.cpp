@@ -64,13 +64,13 @@ void restore_terminals(App& app, const std::optional<config::SessionRecord>& ses
     if (!session) {
         if (panel.visible && panel.tabs.empty()) {
             if (panel.pending_opens.empty()) panel.pending_opens.emplace_back();
-            start_terminal_helper(app);
+            app.start_terminal_helper();
         }
         return;
     }
     const std::optional<config::TerminalSessionRecord>& saved = session->terminal;
     const bool was_open = saved && saved->open;
-    if (!was_open && panel.visible) hide_terminal_panel(app);
+    if (!was_open && panel.visible) app.hide_terminal_panel();
     if (!saved || saved->tabs.empty() || app.settings.terminal.enabled != true || !panel.tabs.empty() ||
         !panel.pending_opens.empty())
         return;
@@ -82,8 +82,8 @@ void restore_terminals(App& app, const std::optional<config::SessionRecord>& ses
     if (saved->height > 0) panel.height = saved->height;
     if (saved->width > 0) panel.width = saved->width;
     if (was_open) {
-        reveal_terminal_panel(app);
-        start_terminal_helper(app);
+        app.reveal_terminal_panel();
+        app.start_terminal_helper();
     }
 }
 
@@ -207,7 +207,7 @@ void App::drop_folder_tabs() {
     // Closed as tabs close, so that a client waiting for them (`zand -w`)
     // ends its wait.
     close_all_tabs();
-    close_all_terminals(*this);
+    close_all_terminals();
     needs_redraw = true;
 }
 

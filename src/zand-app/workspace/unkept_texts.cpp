@@ -91,15 +91,15 @@ std::string file_name_for(size_t index, const std::string& name) {
 
 } // namespace
 
-std::vector<UnkeptText> last_backup_pass(App& app) {
-    std::set<uint64_t> kept = app.backup_all_now();
+std::vector<UnkeptText> App::last_backup_pass() {
+    std::set<uint64_t> kept = backup_all_now();
     std::vector<UnkeptText> unkept;
-    std::optional<fs::path> set = app.backup_set();
-    if (!set || !app.settings.editor.hot_exit.value_or(true)) return unkept;
-    const std::optional<BackupLock>& lock = app.window_backups.backup_lock;
+    std::optional<fs::path> set = backup_set();
+    if (!set || !settings.editor.hot_exit.value_or(true)) return unkept;
+    const std::optional<BackupLock>& lock = window_backups.backup_lock;
     bool locked = lock && lock->fd && lock->folder == *set;
-    for (size_t tab = 0; tab < app.documents.documents.size(); ++tab) {
-        const editor::Document& doc = app.documents.documents[tab];
+    for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
+        const editor::Document& doc = documents.documents[tab];
         if (!editor::backup_eligible(doc) || kept.contains(doc.id)) continue;
         std::string reason;
         if (!locked) {
@@ -107,14 +107,14 @@ std::vector<UnkeptText> last_backup_pass(App& app) {
         } else {
             std::string untitled;
             if (!doc.path)
-                untitled = app.window_backups.untitled_backup_names
+                untitled = window_backups.untitled_backup_names
                                .try_emplace(doc.id, editor::make_untitled_backup_name())
                                .first->second;
             fs::path file = editor::backup_file_for_document(*set, doc, untitled);
             std::string header = editor::backup_header(doc, tab);
             auto wrote = editor::write_backup_file(file, header, *doc.text().rope());
             if (wrote) {
-                app.record_backup_entry(doc.id, std::move(file), doc.version(), std::move(header));
+                record_backup_entry(doc.id, std::move(file), doc.version(), std::move(header));
                 continue;
             }
             reason = wrote.error().text();
@@ -158,10 +158,10 @@ std::optional<fs::path> rescue_unkept_texts(std::ostream& out, std::span<const U
     return written ? std::optional<fs::path>(*written) : std::nullopt;
 }
 
-void keep_texts_of_ending_window(App& app) {
-    std::vector<UnkeptText> unkept = last_backup_pass(app);
-    report_unkept_texts(*app.diagnostics, unkept);
-    (void)rescue_unkept_texts(*app.diagnostics, unkept);
+void App::keep_texts_of_ending_window() {
+    std::vector<UnkeptText> unkept = last_backup_pass();
+    report_unkept_texts(*diagnostics, unkept);
+    (void)rescue_unkept_texts(*diagnostics, unkept);
 }
 
 } // namespace zand::app

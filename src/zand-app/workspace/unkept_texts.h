@@ -28,14 +28,6 @@ struct UnkeptText {
     platform::Rope text;
 };
 
-// The last pass of a window that ends without a question: every backup
-// brought up to date (`App::backup_all_now`), then, for each modified
-// document a backup should keep (backups on, a backups folder) but none
-// does, one more try whose failure says why. What stays unkept. A window
-// that keeps no backups at all (hot exit off, a one-off process) asks, or
-// has asked, about its documents instead.
-std::vector<UnkeptText> last_backup_pass(App& app);
-
 // The heading line, then one line per text naming it and why.
 void report_unkept_texts(std::ostream& out, std::span<const UnkeptText> texts);
 
@@ -45,10 +37,5 @@ void report_unkept_texts(std::ostream& out, std::span<const UnkeptText> texts);
 // folder, when written.
 std::optional<std::filesystem::path> rescue_unkept_texts(std::ostream& out,
                                                          std::span<const UnkeptText> texts);
-
-// A window that ends alone without a question (another client destroyed
-// it): its last pass, and what that cannot keep named and written to the
-// private folder.
-void keep_texts_of_ending_window(App& app);
 
 } // namespace zand::app

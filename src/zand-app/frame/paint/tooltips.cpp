@@ -3,17 +3,17 @@
 #include "zand-app/frame/paint/tooltips.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/find_bar.h"
 #include "zand-app/git/blame.h"
 #include "zand-app/git/changes.h"
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/log/git_time.h"
+#include "zand-app/git/paint/details_parts.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/controls.h"
-#include "zand-app/editor/paint/find_bar.h"
+#include "zand-app/kit/hit_rect.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/sidebar/view_buttons.h"
-#include "zand-app/git/paint/details_parts.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/path_components.h"
@@ -371,7 +371,7 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
         return std::nullopt;
     }
     case K::SidebarViewButton:
-        for (const HitRect& button : sidebar_view_buttons(app))
+        for (const HitRect& button : app.sidebar_view_buttons())
             if (button.id == uint8_t(target.a)) return button.rect;
         return std::nullopt;
     case K::SearchPanelControl:
@@ -396,9 +396,9 @@ std::optional<render::Rect> anchor_of(const App& app, const PointerTarget& targe
             if (!hit) return std::nullopt;
             return hit->rect;
         case C::CommitButton:
-            return commit_panel_layout(app, shell::monotonic_now()).commit_button;
+            return app.commit_panel_layout(shell::monotonic_now()).commit_button;
         case C::CommitOptionsButton:
-            return commit_panel_layout(app, shell::monotonic_now()).options_button;
+            return app.commit_panel_layout(shell::monotonic_now()).options_button;
         default:
             return std::nullopt;
         }

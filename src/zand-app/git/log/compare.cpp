@@ -3,10 +3,9 @@
 // that tab's next and previous file.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_jobs.h"
-#include "zand-app/git/operations.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/log/log_jobs.h"
+#include "zand-app/git/operations.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 
@@ -52,7 +51,7 @@ void App::start_git_commit_files(std::string from, std::string to) {
     request.commit = std::move(to);
     request.tag = doc->id;
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     start_git_log_job(*this,
                       [request = std::move(request)]() mutable { git::git_commit_files_job(std::move(request)); });
     needs_redraw = true;
@@ -93,7 +92,7 @@ void App::start_git_commit_file_diff(uint64_t id, size_t file) {
     request.sender = results.history.sender;
     request.root = git.repository_root->native();
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     start_git_log_job(*this, [request = std::move(request)]() mutable {
         git::git_commit_file_diff_job(std::move(request));
     });

@@ -15,26 +15,26 @@ float git_log_list_content_height(size_t rows, float row_height, float list_heig
     return height > list_height ? height + 0.4f * list_height + inset : list_height + inset;
 }
 
-float git_log_max_scroll_rows(const App& app, const GitLogTab& tab) {
-    const float row = app.fonts.editor_line_height;
-    const float list = app.active_git_log_layout().list.height;
+float App::git_log_max_scroll_rows(const GitLogTab& tab) const {
+    const float row = fonts.editor_line_height;
+    const float list = active_git_log_layout().list.height;
     if (!(row > 0) || !std::isfinite(list)) return 0;
     const float content =
-        git_log_list_content_height(tab.log.rows.size(), row, list, app.git_log_shows_uncommitted_row(tab));
+        git_log_list_content_height(tab.log.rows.size(), row, list, git_log_shows_uncommitted_row(tab));
     return std::max((content - list) / row, 0.0f);
 }
 
-std::optional<GitLogListScroll> active_git_log_list_scroll(const App& app) {
-    const editor::Document* doc = app.active_document();
+std::optional<GitLogListScroll> App::active_git_log_list_scroll() const {
+    const editor::Document* doc = active_document();
     const GitLogTab* tab = doc ? git_log_tab(*doc) : nullptr;
     if (!tab) return std::nullopt;
     GitLogListScroll s;
-    s.list = app.active_git_log_layout().list;
-    s.row_height = app.fonts.editor_line_height;
+    s.list = active_git_log_layout().list;
+    s.row_height = fonts.editor_line_height;
     const float scroll = std::isfinite(doc->scroll_y) ? std::max(doc->scroll_y, 0.0f) : 0;
     s.offset = scroll * s.row_height;
     s.content = git_log_list_content_height(tab->log.rows.size(), s.row_height, s.list.height,
-                                            app.git_log_shows_uncommitted_row(*tab));
+                                            git_log_shows_uncommitted_row(*tab));
     return s;
 }
 

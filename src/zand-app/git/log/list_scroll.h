@@ -24,9 +24,5 @@ struct GitLogListScroll {
     float content = 0;
     float row_height = 0;
 };
-std::optional<GitLogListScroll> active_git_log_list_scroll(const App& app);
-
-// The largest list scroll of a history tab, in rows.
-float git_log_max_scroll_rows(const App& app, const GitLogTab& tab);
 
 } // namespace zand::app

@@ -2,7 +2,6 @@
 // filters, paging a running `git log`, and the tab's layout.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/git/log/log_jobs.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
@@ -264,7 +263,7 @@ void App::start_git_log_page(uint64_t id) {
     request.generation = tab->generation;
     request.tab_id = id;
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     start_git_log_job(*this, [request = std::move(request)]() mutable { git::git_log_job(std::move(request)); });
 }
 
@@ -361,7 +360,7 @@ void App::show_whole_git_log(uint64_t log, std::string select) {
 }
 
 void start_git_log_job(App& app, platform::Job body) {
-    start_git_job(app, std::move(body), UserEvent::GitLogResultsReady{});
+    app.start_git_job(std::move(body), UserEvent::GitLogResultsReady{});
 }
 
 } // namespace zand::app

@@ -4,7 +4,6 @@
 // back and forward through them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_jobs.h"
 #include "zand-app/git/log/log_jobs.h"
 
 #include <algorithm>
@@ -96,7 +95,7 @@ void App::start_git_commit_details(uint64_t tab, std::string oid, std::optional<
     request.base = std::move(parent);
     request.tag = tab;
     request.slot = git.context_slot;
-    request.environment = git_job_environment(*this);
+    request.environment = git_job_environment();
     start_git_log_job(*this,
                       [request = std::move(request)]() mutable { git::git_commit_details_job(std::move(request)); });
 }

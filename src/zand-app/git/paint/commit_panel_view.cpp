@@ -247,7 +247,7 @@ void draw_header_buttons(App& app, render::Canvas& canvas, const CommitPanelLayo
 
 void draw_change_list(App& app, render::Canvas& canvas, const CommitPanelLayout& layout,
                       std::vector<CommitHit>& hits) {
-    const std::shared_ptr<const CommitListModel> built = commit_list_build(app);
+    const std::shared_ptr<const CommitListModel> built = app.commit_list_build();
     CommitPanel& panel = app.commit_panel;
     const render::Rect& l = layout.change_list;
     const Instant now = shell::monotonic_now();
@@ -679,7 +679,7 @@ void App::draw_commit_panel(render::Canvas& canvas) {
     // from the height on screen now.
     Instant now = shell::monotonic_now();
     {
-        const CommitPanelLayout before = commit_panel_layout(*this, now);
+        const CommitPanelLayout before = commit_panel_layout(now);
         const float wrap = std::max(before.message_box.width - 2 * message_padding(*this), 0.0f);
         const CommitMessageLayout probe = lay_out_message(*this, canvas, wrap, focused);
         const uint32_t lines = uint32_t(probe.lines.size());
@@ -690,7 +690,7 @@ void App::draw_commit_panel(render::Canvas& canvas) {
         }
     }
     if (panel.message_height && panel.message_height->animation.expired(now)) panel.message_height.reset();
-    const CommitPanelLayout parts = commit_panel_layout(*this, now);
+    const CommitPanelLayout parts = commit_panel_layout(now);
     const float wrap = std::max(parts.message_box.width - 2 * message_padding(*this), 0.0f);
     const CommitMessageLayout message = lay_out_message(*this, canvas, wrap, focused);
 
@@ -716,7 +716,7 @@ void App::draw_commit_panel(render::Canvas& canvas) {
         draw_change_list(*this, canvas, parts, painted);
     }
     {
-        const size_t rows = git.status ? commit_list_build(*this)->rows.size() : 0;
+        const size_t rows = git.status ? commit_list_build()->rows.size() : 0;
         const float h = parts.change_list.height;
         const float content = ROW * float(rows) > h ? h + std::max((float(rows) + 1) * ROW - h, 0.0f) : h;
         draw_scrollbar(*this, canvas, CHANGE_LIST_SCROLL_AREA, git.status_generation, parts.change_list,

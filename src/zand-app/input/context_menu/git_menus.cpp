@@ -2,7 +2,6 @@
 // commit panel's menus, change-list rows, history filters and commits.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/worktrees.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-i18n/format_message.h"
@@ -371,7 +370,7 @@ std::vector<MenuEntry> change_list_selection_menu_entries(bool can_open) {
 }
 
 std::string worktree_menu_entries(const App& app, std::optional<std::string_view> name) {
-    return worktree_location_label(app, name.value_or(std::string_view()));
+    return app.worktree_location_label(name.value_or(std::string_view()));
 }
 
 MenuEntry stash_submenu(const git::GitStash& stash, uint64_t index, bool busy) {

@@ -78,21 +78,21 @@ std::optional<CommitRowPaths> commit_row_paths(App& app, const GitPanelTarget& t
         return CommitRowPaths{group_paths(app, target.value), false};
     case CommitKind::DirectoryRow:
     case CommitKind::DirectoryCheckbox:
-        return CommitRowPaths{commit_list_paths_of_row(app, size_t(target.value)), false};
+        return CommitRowPaths{app.commit_list_paths_of_row(size_t(target.value)), false};
     case CommitKind::FileCheckbox:
     case CommitKind::FileRow:
     case CommitKind::OpenFileButton:
     case CommitKind::RevertButton:
         return entry_paths(app, target.value);
     case CommitKind::StickyRow: {
-        const std::shared_ptr<const CommitListModel> model = commit_list_build(app);
+        const std::shared_ptr<const CommitListModel> model = app.commit_list_build();
         if (target.value >= model->rows.size()) return std::nullopt;
         const CommitRow& row = model->rows[size_t(target.value)];
         switch (row.kind) {
         case CommitRow::Kind::Group:
             return CommitRowPaths{group_paths(app, uint64_t(row.group)), false};
         case CommitRow::Kind::Directory:
-            return CommitRowPaths{commit_list_paths_of_row(app, size_t(target.value)), false};
+            return CommitRowPaths{app.commit_list_paths_of_row(size_t(target.value)), false};
         case CommitRow::Kind::File:
             return entry_paths(app, row.entry);
         }
@@ -181,16 +181,16 @@ bool history_press(App& app, float x, float y) {
 // view's own selection does the same. The dispatch goes on when the right
 // text's document cannot be had.
 bool diff_text_press(App& app, float x, float y) {
-    if (!diff_over_text(app, x, y)) return false;
+    if (!app.diff_over_text(x, y)) return false;
     if (shown(app.layout.find_bar) && rect_holds(app.layout.find_bar, x, y)) return false;
     const editor::Document* active = app.active_document();
     if (!active) return false;
     const uint64_t id = active->id;
     app.focus = Focus::Editor;
     app.input_state.preedit_editor.clear();
-    const bool right = diff_over_right_text(app, x, y);
+    const bool right = app.diff_over_right_text(x, y);
     if (right) {
-        const std::optional<DiffRightOffset> at = diff_right_offset_at(app, FollowedOpening::OpenFile, x, y);
+        const std::optional<DiffRightOffset> at = app.diff_right_offset_at(FollowedOpening::OpenFile, x, y);
         if (!at) return false;
         editor::Document& doc = app.documents.documents[at->document];
         const editor::SelectionSet set = doc.selection_snapshot();
@@ -209,7 +209,7 @@ bool diff_text_press(App& app, float x, float y) {
         }
         app.restart_caret_blink();
     } else {
-        const std::optional<uint64_t> offset = diff_left_offset_at(app, x, y);
+        const std::optional<uint64_t> offset = app.diff_left_offset_at(x, y);
         editor::DiffView& view = app.active_document()->diff_tab->view;
         view.right_focused = false;
         if (offset) {
@@ -228,7 +228,7 @@ bool diff_text_press(App& app, float x, float y) {
 
 // The terminal's body, with the block items over a command block.
 bool terminal_grid_press(App& app, float x, float y) {
-    const TerminalGridHit hit = terminal_grid_hit(app, x, y);
+    const TerminalGridHit hit = app.terminal_grid_hit(x, y);
     if (hit.kind == TerminalGridHit::Kind::Outside) return false;
     MenuKind kind = MenuKind::of(MenuKindTag::TerminalMenu);
     kind.flag = hit.kind == TerminalGridHit::Kind::Block;

@@ -4,12 +4,12 @@
 #include "zand-app/sidebar/paint/sidebar.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/sidebar/view_buttons.h"
-#include "zand-app/kit/controls.h"
-#include "zand-app/kit/icons.h"
 #include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/kit/controls.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/sidebar/paint/sidebar_pictograms.h"
 #include "zand-i18n/cached_message.h"
@@ -190,7 +190,7 @@ void draw_active_pill(App& app, render::Canvas& canvas, const std::vector<HitRec
 }
 
 void draw_view_switcher(App& app, render::Canvas& canvas, const Rect& sidebar) {
-    const std::vector<HitRect> buttons = sidebar_view_buttons(app);
+    const std::vector<HitRect> buttons = app.sidebar_view_buttons();
     if (buttons.empty()) return;
     const Color& background = color(app, ThemeSlot::PanelBackground);
     const Color& hover = color(app, ThemeSlot::HoverFill);
