@@ -236,11 +236,6 @@ struct App {
     std::optional<Instant> before_wait();
     // Closing (workspace/close_flow.cpp): what backups cannot keep is asked
     // about in the save question, whose answer continues the close.
-    // The caret's blink phase now; the next change of phase, none while the
-    // caret is steady.
-    std::optional<Instant> blink_caret(Instant now);
-    // Whether the focused element shows a caret that blinks.
-    bool caret_can_blink() const;
     // The caret shows at once and its blink starts over.
     void restart_caret_blink();
     void confirm_close_unsaved(CloseRequest request);
@@ -249,9 +244,6 @@ struct App {
     // Carries the close out: the window hides, agrees to the quit, or
     // switches or closes its folder.
     void run_close(const CloseRequest& request);
-    // The window is gone under the program (another client destroyed it):
-    // a close that asks nothing and keeps what the backups can keep.
-    void window_destroyed();
     void record_recent_folder();
     void first_frame();
     void bring_back_window();
@@ -294,7 +286,6 @@ struct App {
     // desktop's trash.
     TreeCommandsState tree_commands;
     void new_tree_file_with_content(std::string suggested_name, std::string content);
-    std::optional<std::string> workspace_relative_path(const std::filesystem::path& path) const;
     std::optional<std::filesystem::path> tree_drop_target(std::span<const std::filesystem::path> paths, bool copy,
                                                           float x, float y) const;
     platform::ErrorOr<void> trash_with_desktop(const std::filesystem::path& path);
@@ -314,14 +305,10 @@ struct App {
     // Recent folders and the start page (workspace/recent_folders.cpp;
     // `start_page_action`, `open_recent_in_new_window` and
     // `apply_trust_answer` are declared beside their callers).
-    void forget_missing_recent(const std::filesystem::path& path);
     // The folder's watch (workspace/folder_watch.cpp).
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
-    // Asks the process to close the folder of every window that showed a
-    // linked worktree now gone (workspace/folder_lifecycle.cpp).
-    void close_windows_of_removed_worktrees();
     void note_recent_file();
     // Starts one status refresh, or marks `refresh_again` while one runs
     // (git/discovery.cpp).
@@ -338,7 +325,6 @@ struct App {
     // switch to another folder once the close flow agreed to it, and the
     // tabs a switch or a close of the folder lets go of.
     void switch_folder(const std::filesystem::path& path);
-    void drop_folder_tabs();
     FolderWatchState folder_watch;
     // Timed work of the workspace:
     // the project search runs and takes in its new results; the tree drag
@@ -352,9 +338,6 @@ struct App {
     // The folder watcher (workspace/watch/folder_watch.cpp): the gathered
     // changes released once their debounce passed.
     void release_watch_batch();
-    // Lists the scan's folders again on the pool (inline without a loop),
-    // each under the number drawn for it.
-    void start_tree_listing(std::vector<uint64_t> generations, workspace::TreeListingRequest scan);
 
     // ---- Settings, state and persistence. `backups_dir` is the root of the
     // backup sets; none means the window makes no backups.
@@ -374,19 +357,12 @@ struct App {
     // workspace/restored_backups.cpp) and the folder's session
     // (workspace/session.cpp).
     WindowBackups window_backups;
-    // The window's backup set: the root joined with its folder's name.
-    std::optional<std::filesystem::path> backup_set() const;
     bool backups_out_of_date() const;
-    BackupCollection collect_backup_records(BackupScope scope);
-    void record_backup_entry(uint64_t document_id, std::filesystem::path file, uint64_t version,
-                             std::optional<std::string> header);
     void poll_backup_result(ReportWait wait);
-    void report_backup_failure(std::span<const BackupFailure> failures);
     // Brings every backup up to date now, on this thread; the ids of the
     // documents whose backups are current on disk afterwards.
     std::set<uint64_t> backup_all_now();
     void drop_unkept_backups();
-    void take_backup_lock(BackupLock lock);
     // The periodic pass of the timed work; its pending deadline.
     std::optional<Instant> backup_step(Instant now);
     void apply_restored_backups(editor::RestoredBackups restored);
@@ -395,12 +371,6 @@ struct App {
     // last recorded, a little after the change, so that a crash reopens
     // them; its pending deadline (workspace/session.cpp).
     std::optional<Instant> session_step(Instant now);
-    // What the session record depends on, as one number.
-    uint64_t session_key() const;
-    // A document was written to its file: every backup file it may have in
-    // the set goes (its path's, its untitled name's, a failed pass's), and
-    // so does its entry (workspace/files/saved_backups.cpp).
-    void note_document_saved(uint64_t document);
     // The file a pass that failed for the document left behind, until a
     // later write or a save removes it.
     std::map<uint64_t, std::filesystem::path> failed_backup_files;
@@ -420,19 +390,11 @@ struct App {
     // reopens and disk versions, refreshes the editor, shows one notice and
     // checks again what could not be reloaded.
     void drain_file_results();
-    void apply_file_job_result(editor::FileJobResult result, FileDrain& drain);
     // One disk check of every open document whose path equals one of
     // `paths` (component by component) and has no save in flight.
     void check_documents_at(std::span<const std::filesystem::path> paths);
-    // Runs a disk check: on the pool with a loop, else at once followed by
-    // a drain of its results.
-    void start_stat_job(std::vector<editor::StatEntry> entries);
     // The disk-conflict bar's buttons on the active document.
     void resolve_disk_conflict(DiskConflictAction action);
-    void compare_conflict_sides(uint64_t document);
-    void take_disk_version(uint64_t document);
-    void apply_disk_version(uint64_t document, editor::FileJobResult::DiskVersion result);
-    void apply_reopen_result(uint64_t document, editor::FileJobResult::Reopen result);
     // Starts the read of the active tab's document when it is pending and
     // not being read yet.
     void load_active_tab_if_pending();
@@ -454,8 +416,6 @@ struct App {
     Instant caret_blink_start{};
     void handle_key_input(const shell::KeyInput& input);
     void handle_ime_input(const shell::ImeInput& input);
-    // A key no binding took, to the focused element.
-    void route_focused_key(const shell::KeyEvent& key, const std::string& text, bool ctrl);
     // True when the key bindings took the key (a command acted, a two-key
     // chord started or ended).
     bool handle_shortcut_key(const KeyChord& chord);
@@ -543,10 +503,6 @@ struct App {
     // The file tree's and the tab strip's drags end without a drop.
     void end_tree_drag();
     void tab_drag_end();
-    // app/window_controls.cpp: what a point (window pixels, as the pointer
-    // events give them) is to the window system, for systems that decide
-    // on a press before the program hears of it.
-    shell::WindowHit window_hit_at(double x, double y) const;
 
     // Pointer buttons: presses (input/press_routing.cpp) and releases
     // (input/release_routing.cpp). Buttons other than the left one go to
@@ -585,7 +541,6 @@ struct App {
     void open_recent_in_new_window(uint64_t index);
     // The editor and its diff and history views.
     bool active_tab_is_pristine() const;
-    void editor_middle_press(float x, float y);
     void diff_view_pointer(float x, float y);
     void open_breadcrumb_menu(uint64_t segment);
     // True when the press starts a selection in the commit details
@@ -638,16 +593,12 @@ struct App {
     // To the next or previous change of the active diff tab; false when
     // there is none (a notice says so).
     bool goto_diff_change(bool forward);
-    // Folds long unchanged runs, or shows them all, keeping the top line.
-    void toggle_diff_folding();
     // Puts the left side's lines of a change back into the work-tree file
     // (its open document, else the file itself).
     void revert_diff_hunk(uint64_t hunk);
     // The change at the work-tree document's caret, else the one at the top.
     void revert_diff_hunk_at_caret();
     bool diff_has_hunk_at_caret() const;
-    // Leaves a change out of the next commit, or takes it in again.
-    void toggle_diff_hunk_included(uint64_t hunk);
     // Focus to the editor and the action on the active tab; dropped without one.
     void apply_edit_action_if_tab(editor::EditAction action);
 
@@ -656,11 +607,6 @@ struct App {
     // input/ime_routing.cpp).
     // The window gained or lost the keyboard focus.
     void focus_gained();
-    void focus_lost();
-    // Keys while the settings page covers the window.
-    void settings_page_key(const shell::KeyEvent& key, const std::string& text, bool ctrl);
-    // Committed input-method text, to what has the focus.
-    void commit_text(const std::string& text);
     // The shortcuts page's recorder on (the search field emptied) or off.
     void toggle_key_recording();
     KeysPageState keys_page;
@@ -683,11 +629,6 @@ struct App {
     // Git: the panel's field, the change list, the history filter.
     void text_field_input(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named);
-    void text_field_escape_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
-    // The editor's find and replace fields, the prompt and tree name edit,
-    // the search panel's fields and result list.
-    void text_field_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
-    void prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void search_panel_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
     void search_results_key(shell::KeyEvent::Kind kind, shell::NamedKey named);
     // The settings page: its scroll and its text fields.
@@ -716,13 +657,10 @@ struct App {
     bool run_command(Command command);
     void open_command_palette();
     void focus_sidebar();
-    void tree_open_selected(bool keep_focus_in_tree);
     // Runs `edit` in the tab of the work-tree file a diff tab follows, then
     // brings the diff tab back in front, followed, with the caret in view.
     void edit_through_comparison(uint64_t comparison, size_t file_tab, const std::function<void()>& edit);
     void copy_one_path(const std::filesystem::path& path, bool relative);
-    void open_selected_tree_files();
-    std::vector<std::filesystem::path> selected_tree_files() const;
     // A notice that stays until the next one replaces it or a key clears it.
     void show_lasting_notice(std::string text);
     // Operations of the rooms, each declared once below under the room that
@@ -782,7 +720,6 @@ struct App {
     void on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error);
     // Without a file chooser the path is asked in the top-bar prompt; its
     // answer goes where the chooser's would (workspace/desktop/path_prompt.cpp).
-    void open_path_prompt(FileDialogKind kind, uint64_t document);
     void submit_path_prompt(PromptKind kind, std::string_view typed);
     // A Save As prompt that closed unanswered lets the close waiting for it go.
     void drop_unanswered_path_prompt();
@@ -795,10 +732,6 @@ struct App {
     bool focus_window_with_folder(std::filesystem::path folder);
     void finish_tree_copy(TreeCopyResult result);
     void run_replace_all(uint64_t total);
-    // One message of a result channel each. A file result counts only from
-    // the document's newest job; a tree listing answers whether it changed
-    // the tree.
-    bool apply_tree_listing(TreeListingJobResult result);
     // Takes every tree listing waiting; once any changed the tree, its
     // scroll is clamped to the rows left and the window redrawn.
     void drain_tree_listings();
@@ -807,10 +740,8 @@ struct App {
     // shown; a save asked for meanwhile runs now.
     void on_save_finished(SaveJobResult result);
     void apply_load_result(editor::LoadJobResult result);
-    void apply_replace_result(ReplaceJobResult result);
     // Replace in files (workspace/replace_in_files.cpp): the confirmation of
     // a Replace All, its one report, and what the replace jobs sent.
-    void confirm_replace_all();
     void report_replace_all(ReplaceAllReport report, uint64_t total);
     void take_replace_results();
 
@@ -823,25 +754,12 @@ struct App {
     // merge message (git/status_results.cpp).
     void apply_status_results();
     void apply_status(git::GitStatus status, std::optional<git::GitRefListing> refs);
-    // Fills an empty commit message from MERGE_MSG during a merge,
-    // cherry-pick or revert.
-    void prefill_merge_message();
-    // The trust question after a status (git/trust_question.cpp).
-    void ask_repository_trust();
-    // What a new status asks of the history views: their tabs reload.
-    void reload_history_tabs();
     // Operations (git/operations.cpp): one at a time. Starting one shows
     // `git-op-busy` while another runs and does nothing without a
     // repository; else the window is busy with `label` and `job` runs off
     // the loop with the request, ending in `GitResultsReady`. True when it
     // started.
     bool start_git_operation(std::string label, std::move_only_function<void(git::OperationRequest)> job);
-    // The first half of that for starters that run their job themselves:
-    // the request of the operation now marked busy, none when refused.
-    std::optional<git::OperationRequest> begin_git_operation(std::string label);
-    // Continue and abort of the operation in progress, already marked busy.
-    void start_git_continue(git::OperationRequest request, git::GitOperation operation);
-    void start_git_abort(git::OperationRequest request, git::GitOperation operation);
     // Opens another worktree of the list, here or in a new window.
     void open_worktree_at(size_t index, bool new_window);
     // The create form (git/create_form.cpp): opened over everything else
@@ -853,10 +771,8 @@ struct App {
     void close_git_form();
     void set_git_form_base_branch(std::optional<std::string> branch);
     GitFormTarget git_form_target_at(float x, float y) const;
-    void git_form_activate(GitFormTarget element);
     void git_form_pointer(float x, float y);
     void git_form_key(const shell::KeyEvent& key, std::string_view text, bool ctrl);
-    WorktreeNameMatch classify_worktree_name(std::string_view name) const;
     GitFormView git_form_view() const;
     void submit_git_form();
     // Worktrees (git/worktrees.cpp): the folder a new worktree of a branch
@@ -870,20 +786,12 @@ struct App {
     void prune_worktrees();
     void check_worktree(size_t index);
     void confirm_worktree_removal(git::WorktreeCheckFacts facts);
-    void confirm_worktree_elsewhere(std::string name, std::filesystem::path folder);
     void remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch);
-    void checkout_in_new_worktree(git::GitBranchRef branch, std::filesystem::path folder,
-                                  std::vector<std::string> patterns, bool new_window);
-    void checkout_in_default_worktree(git::GitBranchRef branch);
     std::optional<git::GitBranchRef> local_branch_for_new_worktree(std::string_view name) const;
     void update_window_title();
     // Their results (git/operation_results.cpp): the one handler of
     // `GitResultsReady`, and what a successful one asks for after it.
     void apply_operation_results();
-    void apply_git_follow_up(git::GitFollowUp follow_up);
-    // The comparison of two revisions, older first, in the active history
-    // tab (git/log/compare.cpp).
-    void start_git_commit_files(std::string from, std::string to);
 
     // The commit panel: its change list (git/commit_list.cpp), painting
     // (view/git/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
@@ -894,26 +802,18 @@ struct App {
     void commit_list_open_diff(const std::string& path);
     void commit_list_toggle_selected(const std::string& path);
     void commit_list_select_range(size_t row);
-    void commit_list_extend_to_path(const std::string& path);
     void commit_list_select_paths(std::vector<std::string> paths);
-    void commit_list_reveal_selected();
     void toggle_commit_entry(size_t entry);
     void toggle_commit_view_mode();
     void toggle_commit_group_checkbox(ChangeGroup group);
     void toggle_commit_directory_checkbox(size_t row);
     // The commit and what goes with it (git/commit_actions.cpp).
-    void start_git_commit(git::CommitRequest request);
-    void start_undo_commit();
     void confirm_rollback(std::vector<std::string> paths);
     void rollback_paths(std::vector<std::string> paths);
     void show_commit_panel();
     // A commit waiting for a background save of one of its files goes on
     // once every such save wrote its file, and is dropped when one failed.
     void commit_after_save(uint64_t document, bool written);
-    // Operations the panel starts (git/operations.cpp) and the last-commit
-    // read after HEAD moved (git/status_results.cpp).
-    void start_git_rebase_continue(std::string label, std::vector<std::string> paths);
-    void start_git_last_commit_info();
 
     // Git.
     GitViewState git_view;
@@ -936,9 +836,7 @@ struct App {
     // What blame asks of the history tab (git/log/model.cpp,
     // git/log/selection.cpp): the index of a loaded commit, selecting it, the
     // whole history with a commit to select once loaded, its first page.
-    std::optional<size_t> git_log_loaded_commit(uint64_t log, std::string_view oid) const;
     void select_git_commit(size_t index);
-    void show_whole_git_log(uint64_t log, std::string select);
     void start_git_log_page(uint64_t log);
     bool git_log_history_step(bool forward);
     bool active_tab_shows_history_log() const;
@@ -970,26 +868,15 @@ struct App {
     // A filter that differs from the tab's: stale rows, list scroll 0, a
     // new first page.
     void set_git_log_filter(size_t tab, git::GitLogFilter filter);
-    // The active history tab's rectangles in the editor area, and the
-    // commit rows its list shows.
-    GitLogLayout active_git_log_layout() const;
-    size_t git_log_visible_row_count() const;
-    // The "uncommitted changes" row shows above the commits: an empty
-    // filter and a status with changes.
-    bool git_log_shows_uncommitted_row(const GitLogTab& tab) const;
     // The painter's paging: the next page when the list nears the end.
     void page_git_log_if_near_end(size_t tab);
     // -- the history channel's results (git/log/results.cpp) --
     void apply_git_log_page(git::GitLogPageResult page);
     void apply_git_commit_details(git::GitCommitDetailsResult result);
     void apply_git_compare_files(git::GitCommitFilesResult result);
-    void apply_git_commit_file_diff(git::GitCommitFileDiffResult result);
     // -- selection, details, comparisons (git/log/selection.cpp,
     // git/log/compare.cpp, git/log/details.cpp, git/log/keys.cpp) --
     void jump_to_git_commit(size_t index);
-    void start_git_commit_details(uint64_t tab, std::string oid, std::optional<std::string> parent);
-    void compare_git_commits(size_t a, size_t b);
-    void clear_git_log_compare();
     void start_git_commit_file_diff(uint64_t tab, size_t file);
     void open_first_commit_file_diff();
     void open_first_file_of_commit(size_t row);
@@ -1001,9 +888,6 @@ struct App {
     // A commit file diff tab's next or previous file of its commit; false
     // when there is none.
     bool step_commit_file_diff(bool forward);
-    // A changed file's menu action, with its row in the details pane and
-    // its absolute path.
-    void commit_file_menu_action(MenuActionTag action, size_t file, const std::filesystem::path& path);
     // Copies the details pane's text selection; false when there is none.
     bool copy_git_details_selection();
     // -- operations on a commit (git/log/operations.cpp) --
@@ -1050,7 +934,6 @@ struct App {
     // Left (false) and Right (true) on the focused row; Enter and Space.
     void adjust_settings_row(bool right);
     void settings_activate_row();
-    void scroll_settings_row_into_view();
     // The focused row becomes `row`; its menu opens (or, for the update
     // row, a check starts).
     void open_settings_row_menu(const SettingsRow& row);
@@ -1065,9 +948,6 @@ struct App {
     void set_language(config::LanguageSetting value);
     void step_numeric_setting(SettingsRowId row, bool up);
     void set_zoom(ZoomKind kind);
-    // Applying settings another window wrote (settings/apply.cpp): the
-    // window draws its own title bar unless the native one is asked for.
-    void apply_title_bar_style();
     // Columns of a tab stop where a document says nothing; a key removed
     // from config.json leaves it as it was.
     uint64_t tab_width_in_effect = 4;
@@ -1085,7 +965,6 @@ struct App {
     // tool menu chose (a preset's index for ToolPreset).
     void refresh_formatter_rows(bool discover);
     void add_formatter_language(bool fix, std::string_view language);
-    void set_formatter_choice(bool fix, std::string_view language, std::optional<std::string> command);
     void toggle_format_exclusion(std::string_view language);
     void settings_row_command(const SettingsRow& row, MenuActionTag action, size_t preset);
 
@@ -1119,30 +998,17 @@ struct App {
     bool markdown_preview_context_press(float x, float y);
     // "Show in Source": the source at the place of the last secondary press.
     void reveal_preview_in_source();
-    // A single caret at a byte offset of the active document, its line a
-    // third down the editor.
-    void place_caret_at_byte(uint64_t byte);
-    // Opens a file reached from a link (`link` the link text as written,
-    // its "#anchor" waited for), carrying the preview mode over.
-    void open_linked_file(const std::filesystem::path& path, std::string_view link);
     // The preview's plain text as a document for find; built once until the
     // preview state is reset.
     editor::Document* preview_search_document();
     // The plain text of the preview selection; none without one.
     std::optional<std::string> copy_preview_selection() const;
-    // The byte offset of the active document's primary caret; none for a
-    // large document or without a tab.
-    std::optional<uint64_t> caret_byte_offset() const;
     // Replaces `old_text` at byte `start` by `new_text`, rewriting only what
     // differs as one undo step, and puts the caret at `start + caret`.
     bool replace_markdown_range(uint64_t start, std::string_view old_text, std::string_view new_text,
                                 uint64_t caret);
     // The block of the parsed preview that holds the caret.
     std::optional<MarkdownCaretBlock> markdown_block_at_caret() const;
-    // The block the focused preview shows as source around the caret, with
-    // the document's version (preview/paint/markdown_painter.cpp); none
-    // when the preview is not focused or the caret is in no block.
-    std::optional<BlockReveal> block_reveal() const;
     // Where an anchor ("#name" without the "#") lies, as a content offset
     // for `scroll_markdown_preview`; the text position under a point.
     std::optional<float> jump_to_preview_anchor(std::string_view name) const;
@@ -1157,34 +1023,17 @@ struct App {
     void format_document();
     void format_selection();
     void fix_document();
-    // Settles the document, the command, the tool and the approvals, then
-    // starts the run; also merges into a run in flight, or asks a question
-    // whose answer prepares the run again. The error says why not.
-    tools::FormatResult<void> prepare_format(tools::FormatTask task, uint64_t id, bool save_step,
-                                             std::optional<tools::FormatRange> range);
     // Applies the runs' results waiting on the format channel
     // (format/format_results.cpp).
     void on_format_result();
     // Error notices of failed runs, with the button that helps.
     void report_format_failure(tools::FormatTask task, uint64_t id, const tools::FormatError& error);
-    // None for the active tab's document (the user sees it) and for no
-    // document; else its display name.
-    std::optional<std::string> tab_display_name(uint64_t id) const;
-    // The approval question (format/format_approval.cpp): pending, or
-    // "format-approval-needed" when no dialog can open.
-    tools::FormatResult<void> ask_format_approval(tools::FormatTask task, uint64_t id, bool on_save,
-                                                  std::optional<tools::FormatRange> range,
-                                                  const tools::ApprovalRequest& request,
-                                                  std::optional<uint64_t> fingerprint);
     // The answer of that question: recorded, then the run prepared again.
     void remember_tool_choice(ToolApprovalQuestion question, ToolAnswer answer);
     // Format and fix on save (format/format_on_save.cpp).
     bool save_action_applies(const std::optional<tools::ProjectConfig>& project, tools::FormatTask task,
                              uint64_t id);
     void start_format_on_save(uint64_t id);
-    // The step `task` ended (with its note, if any): the next step, else
-    // the write, its notes and the close that waited for it.
-    void continue_save_after_format(tools::FormatTask task, uint64_t id, std::optional<std::string> note);
     // Install hints and the error notices' buttons (format/format_output.cpp).
     void show_format_install_hint(std::span<const std::string> tool_names,
                                   const std::optional<std::string>& folder);
@@ -1204,14 +1053,9 @@ struct App {
     void focused_field_op(uint32_t flags);
     // Redo in the focused field.
     void after_focused_field_edit();
-    // The field a focus value names; none while its input is closed.
-    TextField* field_for(Focus which);
     // How many live reactions ran, so that the wiring of a field can be
     // checked whatever its reaction does.
     uint64_t live_reactions = 0;
-    // A pointer move during a field-selection drag: only the caret follows
-    // (field/field_pointer.cpp).
-    void field_selection_step(float x, float y);
     // The project search's restart after typing in its fields, counted by
     // before_wait.
     SearchRestart search_restart;
@@ -1233,8 +1077,6 @@ struct App {
 
     // ---- The editor pane (editor/edit_apply.cpp, editor/editor_area.cpp).
     bool caret_visible = true;
-    // The active tab is a document whose text is on screen.
-    bool active_text_on_screen() const;
     // Records the active caret in the location history when it moved.
     void record_location();
     // Scratch of the editor painter, reused from frame to frame.
@@ -1280,22 +1122,10 @@ struct App {
     // Runs the work waiting for the active document once it has loaded, and
     // drops the work of documents closed meanwhile.
     void apply_pending_locations();
-    std::optional<std::pair<uint64_t, uint64_t>> identifier_range_at_caret() const;
     std::optional<std::string> identifier_at_caret();
-    void reveal_definition_target(const PendingPlace& place);
     void open_place(const navigation::Place& place, std::string_view name);
-    void hint_definition_not_found(std::string_view name, bool at_caret);
-    void start_usages_search(std::string name, uint64_t origin_line,
-                             std::shared_ptr<const navigation::DefinitionMatcher> matcher);
-    void start_place_search(std::shared_ptr<PlaceSearch> search);
     void advance_place_search();
-    void open_places_popup(navigation::PlaceKind kind, std::string name,
-                           std::vector<navigation::Place> places);
     std::string active_document_title() const;
-    // The usages of a local binding on the caret's line within its function
-    // (editor/definition/go_to_definition.cpp).
-    void list_local_usages(const std::string& name, uint64_t caret_line,
-                           const navigation::DefinitionMatcher& matcher);
     // The unsaved texts of the open documents, which searches read instead
     // of their files (editor/definition/place_search.cpp).
     workspace::OpenDocumentTexts snapshot_open_documents() const;
@@ -1315,12 +1145,6 @@ struct App {
     // The clipboard's text; none without a clipboard, without text, or for
     // bytes that are not text.
     std::optional<std::string> read_clipboard();
-    // The window's clipboard handle, made on first use; null when it cannot
-    // be made.
-    shell::Clipboard* clipboard_handle() const;
-    // The clipboard's file list as absolute paths, in order; none without a
-    // list (editor/paste/clipboard_files.cpp).
-    std::optional<std::vector<std::filesystem::path>> clipboard_file_list() const;
     // The clipboard's image as PNG bytes; none without one, or when what it
     // offers is no image it can read.
     std::optional<std::string> clipboard_png() const;
@@ -1380,9 +1204,6 @@ struct App {
     void column_select(int64_t columns, int64_t lines);
     // True when it acted.
     bool toggle_cursor_at(uint64_t offset);
-    // Tells once that the last store of the active document dropped
-    // selections over the cap.
-    void report_cursor_cap();
     // [folding and cursors]
 
     // ---- Editor pane: the find bar (editor/find_bar.cpp and its kin).
@@ -1400,18 +1221,13 @@ struct App {
     // The common step to the match at or after (before) a position; a step
     // that an unfinished search can't decide yet waits for a later frame.
     void step_to_match(bool previous);
-    void select_match_near(uint64_t position, bool previous);
     void close_find_bar();
-    void clear_line_filter();
-    void refresh_line_filter();
     // The word at the caret or a short one-line selection, to search for.
     std::optional<std::string> seed_find_query() const;
     // Once per frame: the search advances a slice and a waiting step runs.
     void refresh_find();
     // The search is still running for the open bar or a waiting step.
     bool find_search_running() const;
-    // The painter's view of the search (`find`).
-    void sync_find_view();
     // [find bar]
 
     // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
@@ -1481,7 +1297,6 @@ struct App {
     std::ostream* bench_output = &std::cout;
     uint64_t frames_presented = 0;
     void redraw();
-    bool load_hold_applies(Instant now) const;
     void draw_frame(render::Canvas& canvas);
     void expire_timed_states(Instant now);
     void update_panel_flags();
@@ -1585,11 +1400,6 @@ struct App {
     void handle_pointer_move(float x, float y);
     // The scrollbar strip under a point and the grab offset in its thumb.
     std::optional<ScrollbarHit> scrollbar_hit(float x, float y) const;
-    // The text drags: by chars or words from an anchor range, by lines from
-    // an anchor line.
-    void drag_select_by_unit(TextUnit granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
-                             float y);
-    void drag_select_lines(uint64_t anchor_line, float x, float y);
     // Scrolls the active editor while y lies above or below its text; true
     // when it scrolled.
     bool drag_autoscroll_step(float y);
@@ -1598,7 +1408,6 @@ struct App {
     // -- moves and drags: operations of other rooms they call --
     std::vector<uint64_t> dragged_tab_ids() const;         // the tabs a tab drag carries, in run order
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
-    void popup_pointer_move(float x, float y);             // an open context menu follows the pointer
     void report_terminal_motion(float x, float y);         // motion report to a terminal program
     void git_details_drag(float x, float y);               // the history log's details pane drag
     void merge_view_drag(float x, float y);                // the merge-conflict view's drag
@@ -1635,8 +1444,6 @@ struct App {
     void commit_panel_action(const GitPanelTarget& target);
     // The disk-conflict buttons.
     void disk_conflict_action(DiskConflictAction button);
-    // The message panel's buttons.
-    void message_panel_action(PanelAction button);
     // The table preview: the cell (row, column) under a point, the
     // selection's anchor, and the selection's one writer.
     std::optional<std::pair<uint64_t, uint64_t>> table_preview_cell_at(float x, float y) const;
@@ -1691,10 +1498,7 @@ struct App {
     void open_sidebar_menu_secondary();
     // A secondary press: the menu of what lies under (x, y).
     void open_context_menu_at_pointer(float x, float y);
-    // The editor-text case of a secondary press; true when it applies.
-    bool editor_context_press(float x, float y);
     // The window's recent folders, most recent first, and one's item texts.
-    std::span<const std::filesystem::path> recent_folders() const;
     MenuItemTexts recent_folder_menu_item(uint64_t index) const;
     // -- Git menus --
     // -- the popup --
@@ -1795,10 +1599,7 @@ struct App {
     void ensure_change_hunks();
     // Next/Previous Change; false when the active document has no hunks.
     bool goto_change(bool forward);
-    void revert_change(size_t hunk);
     void revert_change_at_caret();
-    // A press on an overview mark: scrolls to that change.
-    void goto_change_index(size_t hunk);
     void press_overview_mark(uint64_t hunk);
     // A press on the gutter strip opens the popup on the change there.
     void press_change_marker(float x, float y);
@@ -1875,9 +1676,6 @@ struct App {
     void log_painter(std::string_view painter);
 
   private:
-    void show_hidden();
-    void bench_step(std::chrono::nanoseconds frame_time);
-
   public:
     // ---- Opening paths and the file tree's rows (workspace/open_path.cpp,
     // workspace/tree_rows.cpp). The files of recently closed tabs, oldest
@@ -1908,42 +1706,20 @@ struct App {
     bool save_action_applies(uint64_t id);
     // Moves every record keyed by a path under `from` to `to`.
     void retarget_moved_path(const std::filesystem::path& from, const std::filesystem::path& to);
-    // The .editorconfig rules for `path` applied to the text as one undoable
-    // edit; lines holding a caret are spared trimming in an automatic save.
-    void apply_editorconfig_on_save(editor::Document& doc, const std::filesystem::path& path, bool automatic,
-                                    bool store);
-    // The large document's save job, started; false when refused (said).
-    bool start_background_save(editor::Document& doc, bool automatic);
-    // `workspace-save-failed` for the document, shown and printed.
-    void report_save_failure(std::string_view name, std::string_view error);
 
     // ---- Closing tabs, folders and windows (workspace/close_flow.cpp).
     // Quits the program from this window (the quit command).
     void request_window_close();
     // Saves the step's documents one by one, then carries the close out.
     void save_before_close(CloseStep step);
-    // Closes every tab, in tab order, asking nothing.
-    void close_all_tabs();
 
     // ---- Quick open (workspace/quick_open*.cpp) and the folder's file
     // index.
     void start_file_index(const std::filesystem::path& root);
-    void restart_file_index_if_root_changed();
     // Tells the index of files created, changed, moved (both paths) or
     // deleted, as absolute paths. Main thread: the index state is the
     // window's; the scan runs on the pool.
     void refresh_file_index_entry(std::vector<std::string> paths);
-    // The row list's height; the scroll moved so that the selected row
-    // shows.
-    float quick_open_list_geometry();
-    // The rows of each mode (workspace/quick_open_filter.cpp).
-    void filter_quick_open_files();
-    void filter_quick_open_symbols();
-    void filter_quick_open_commands();
-    // Scrolls the editor to the selected symbol; the undo puts the scroll
-    // of before the outline back and drops the outline.
-    void preview_quick_open_symbol();
-    void undo_quick_open_symbol_preview();
 
     // ---- File dialogs and desktop actions (workspace/desktop/).
     // What the chooser of `kind` is asked to show; `document` is a Save As's.

@@ -3,6 +3,7 @@
 // next frame's pacing, the input method's area and the benchmark run.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/internal.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/font_set.h"
@@ -52,10 +53,10 @@ std::optional<render::DeviceRoundedRect> editor_clear_hole(const render::Theme& 
     return hole;
 }
 
-bool App::load_hold_applies(Instant now) const {
-    const editor::Document* doc = active_document();
-    return frame.load_hold.since && doc && doc->id == frame.load_hold.document && doc->pending &&
-           now < *frame.load_hold.since + LOAD_HOLD;
+bool load_hold_applies(const App& app, Instant now) {
+    const editor::Document* doc = app.active_document();
+    return app.frame.load_hold.since && doc && doc->id == app.frame.load_hold.document && doc->pending &&
+           now < *app.frame.load_hold.since + LOAD_HOLD;
 }
 
 void App::redraw() {
@@ -64,7 +65,7 @@ void App::redraw() {
     // 2.
     load_active_tab_if_pending();
     // 3. A document that loads within 100 ms shows no empty frame first.
-    if (load_hold_applies(shell::monotonic_now())) {
+    if (load_hold_applies(*this, shell::monotonic_now())) {
         frame.load_hold.active = true;
         needs_redraw = false;
         return;
@@ -167,84 +168,85 @@ void App::redraw() {
     after_terminal_frame();
     // 25.
     ++frames_drawn;
-    if (bench.mode != BenchMode::None) bench_step(frame_time);
+    if (bench.mode != BenchMode::None) bench_step(*this, frame_time);
 }
 
-void App::bench_step(nanoseconds frame_time) {
-    uint64_t n = frames_drawn;
+void bench_step(App& app, nanoseconds frame_time) {
+    uint64_t n = app.frames_drawn;
     if (n == 2) {
-        *bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
-        bench_output->flush();
-        if (bench.mode == BenchMode::Startup) quit_confirmed = true;
+        *app.bench_output << fmt::format("ZAND first_present_epoch_ms={:.3f}\n", epoch_ms());
+        app.bench_output->flush();
+        if (app.bench.mode == BenchMode::Startup) app.quit_confirmed = true;
         // Search and picker runs drive their views as typing would.
-        if (bench.mode == BenchMode::Find) {
-            bench.progress_start = steady_clock::now();
-            bench.progress_cpu_start = process_cpu_time();
-            bench.progress_frames = 0;
-            open_find_bar(false);
-            find.query.set_text(bench.text);
-            set_find_query(bench.text);
-            find_in_file_tab();
+        if (app.bench.mode == BenchMode::Find) {
+            app.bench.progress_start = steady_clock::now();
+            app.bench.progress_cpu_start = process_cpu_time();
+            app.bench.progress_frames = 0;
+            app.open_find_bar(false);
+            app.find.query.set_text(app.bench.text);
+            app.set_find_query(app.bench.text);
+            app.find_in_file_tab();
         }
         // The command runs in a new terminal, whose shell ends with it.
-        if (bench.mode == BenchMode::Terminal) {
-            bench.progress_start = steady_clock::now();
-            bench.progress_cpu_start = process_cpu_time();
-            bench.progress_frames = 0;
-            terminal.pending_input = bench.text + "; exit\r";
-            open_terminal_tab();
+        if (app.bench.mode == BenchMode::Terminal) {
+            app.bench.progress_start = steady_clock::now();
+            app.bench.progress_cpu_start = process_cpu_time();
+            app.bench.progress_frames = 0;
+            app.terminal.pending_input = app.bench.text + "; exit\r";
+            app.open_terminal_tab();
         }
         // Colours of the file's end: the lexer has to get there first.
-        if (bench.mode == BenchMode::Highlight) {
-            bench.progress_start = steady_clock::now();
-            bench.progress_cpu_start = process_cpu_time();
-            bench.progress_frames = 0;
-            if (editor::Document* doc = active_document()) doc->scroll_y = max_scroll_rows();
-            needs_redraw = true;
+        if (app.bench.mode == BenchMode::Highlight) {
+            app.bench.progress_start = steady_clock::now();
+            app.bench.progress_cpu_start = process_cpu_time();
+            app.bench.progress_frames = 0;
+            if (editor::Document* doc = app.active_document()) doc->scroll_y = app.max_scroll_rows();
+            app.needs_redraw = true;
         }
     }
-    if (bench.mode == BenchMode::Scroll && n >= 2) {
-        if (n >= 3) bench.samples.push_back(duration<double, std::milli>(frame_time).count());
-        if (bench.samples.size() >= SCROLL_SAMPLES) {
-            std::vector<double> sorted = bench.samples;
+    if (app.bench.mode == BenchMode::Scroll && n >= 2) {
+        if (n >= 3) app.bench.samples.push_back(duration<double, std::milli>(frame_time).count());
+        if (app.bench.samples.size() >= SCROLL_SAMPLES) {
+            std::vector<double> sorted = app.bench.samples;
             std::sort(sorted.begin(), sorted.end());
             size_t count = sorted.size();
-            *bench_output << fmt::format("ZAND scroll_frames={} p50_ms={:.2f} p95_ms={:.2f} max_ms={:.2f}\n",
-                                         count, sorted[size_t(std::floor(0.5 * double(count - 1)))],
-                                         sorted[size_t(std::floor(0.95 * double(count - 1)))],
-                                         sorted[count - 1]);
-            bench_output->flush();
-            quit_confirmed = true;
+            *app.bench_output << fmt::format(
+                "ZAND scroll_frames={} p50_ms={:.2f} p95_ms={:.2f} max_ms={:.2f}\n", count,
+                sorted[size_t(std::floor(0.5 * double(count - 1)))],
+                sorted[size_t(std::floor(0.95 * double(count - 1)))], sorted[count - 1]);
+            app.bench_output->flush();
+            app.quit_confirmed = true;
         } else {
             // A run without a document still draws its 300 frames and ends.
-            needs_redraw = true;
-            editor::Document* doc = active_document();
+            app.needs_redraw = true;
+            editor::Document* doc = app.active_document();
             if (!doc) return;
             float rows = float(doc->visual_row_count());
-            float view = layout.editor_area.height;
+            float view = app.layout.editor_area.height;
             if (doc->diff_tab || doc->log_tab) view = std::max(view - 36, 0.0f);
-            float L = fonts.editor_line_height;
+            float L = app.fonts.editor_line_height;
             float limit = (L <= 0 || rows * L <= view) ? 0 : (rows * L - 0.6f * view) / L;
             float next = doc->scroll_y + SCROLL_BENCH_ROWS;
             doc->scroll_y = limit < next ? 0 : next;
         }
     }
-    if (bench.progress_start) {
-        uint64_t before = bench.progress_frames++;
-        const TerminalTab* shell = terminal.active_tab();
-        bool waiting = bench.mode == BenchMode::Terminal && !(shell && shell->exit_status) && !terminal.helper_exited &&
-                       !terminal.helper_error;
-        if (before != 0 && !waiting && !frame.frame_incomplete && !find_search_running()) {
-            double wall = duration<double, std::milli>(steady_clock::now() - *bench.progress_start).count();
+    if (app.bench.progress_start) {
+        uint64_t before = app.bench.progress_frames++;
+        const TerminalTab* shell = app.terminal.active_tab();
+        bool waiting = app.bench.mode == BenchMode::Terminal && !(shell && shell->exit_status) &&
+                       !app.terminal.helper_exited && !app.terminal.helper_error;
+        if (before != 0 && !waiting && !app.frame.frame_incomplete && !app.find_search_running()) {
+            double wall =
+                duration<double, std::milli>(steady_clock::now() - *app.bench.progress_start).count();
             nanoseconds cpu = process_cpu_time();
-            double cpu_ms = cpu > bench.progress_cpu_start
-                                ? duration<double, std::milli>(cpu - bench.progress_cpu_start).count()
+            double cpu_ms = cpu > app.bench.progress_cpu_start
+                                ? duration<double, std::milli>(cpu - app.bench.progress_cpu_start).count()
                                 : 0.0;
-            *bench_output << fmt::format(
+            *app.bench_output << fmt::format(
                 "ZAND progress_ms={:.1f} progress_frames={} progress_cpu_ms={:.1f}\n", wall,
-                bench.progress_frames, cpu_ms);
-            bench_output->flush();
-            quit_confirmed = true;
+                app.bench.progress_frames, cpu_ms);
+            app.bench_output->flush();
+            app.quit_confirmed = true;
         }
     }
 }

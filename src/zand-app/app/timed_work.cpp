@@ -6,6 +6,7 @@
 #include "zand-app/app/timed_work.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/internal.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
@@ -59,25 +60,25 @@ Instant instant_after(Instant at, nanoseconds by) {
     return at + Instant::duration(add);
 }
 
-bool App::caret_can_blink() const {
-    switch (focus) {
+bool caret_can_blink(const App& app) {
+    switch (app.focus) {
     case Focus::FileTree:
     case Focus::SearchResults:
     case Focus::SettingsPage:
     case Focus::GitChangeList:
         return false;
     case Focus::Editor:
-        return active_text_on_screen();
+        return active_text_on_screen(app);
     case Focus::Terminal:
-        return terminal_has_active_tab() && !terminal_program_exited();
+        return app.terminal_has_active_tab() && !app.terminal_program_exited();
     default:
         // Every other focus is a text field.
         return true;
     }
 }
 
-bool App::active_text_on_screen() const {
-    const editor::Document* doc = active_document();
+bool active_text_on_screen(const App& app) {
+    const editor::Document* doc = app.active_document();
     if (!doc || doc->pending) return false;
     // A preview in the text's place; in split mode the text stays.
     return !(doc->preview_mode() == editor::PreviewMode::Preview && shows_preview_switch(*doc));
@@ -149,7 +150,7 @@ std::optional<Instant> App::before_wait() {
     earliest.join(git_log.git_details_deadline);
     // 9. The frame skipped while the active tab began loading.
     if (frame.load_hold.active) {
-        if (load_hold_applies(now)) {
+        if (load_hold_applies(*this, now)) {
             earliest.join(instant_after(*frame.load_hold.since, LOADING_FRAME));
         } else {
             frame.load_hold.active = false;
@@ -192,7 +193,7 @@ std::optional<Instant> App::before_wait() {
         }
     }
     // 14. Caret blink.
-    earliest.join(blink_caret(now));
+    earliest.join(blink_caret(*this, now));
     // 15. Dragging in the file tree.
     if (tree_view.drag && tree_view.drag->started) {
         TreeDrag& drag = *tree_view.drag;
@@ -341,28 +342,28 @@ void App::restart_caret_blink() {
     caret_visible = true;
 }
 
-std::optional<Instant> App::blink_caret(Instant now) {
+std::optional<Instant> blink_caret(App& app, Instant now) {
     auto set_visible = [&](bool visible) {
-        if (caret_visible == visible) return;
-        caret_visible = visible;
-        needs_redraw = true;
+        if (app.caret_visible == visible) return;
+        app.caret_visible = visible;
+        app.needs_redraw = true;
     };
-    if (!window_focused) {
+    if (!app.window_focused) {
         set_visible(false);
         return std::nullopt;
     }
-    bool composing = !input_state.preedit_editor.empty() || !input_state.preedit_field.empty();
-    bool idle = now >= instant_after(caret_blink_start, CARET_BLINK_STOPS);
-    bool unseen = occluded && bench.mode == BenchMode::None;
-    if (!caret_can_blink() || idle || unseen || composing) {
+    bool composing = !app.input_state.preedit_editor.empty() || !app.input_state.preedit_field.empty();
+    bool idle = now >= instant_after(app.caret_blink_start, CARET_BLINK_STOPS);
+    bool unseen = app.occluded && app.bench.mode == BenchMode::None;
+    if (!caret_can_blink(app) || idle || unseen || composing) {
         set_visible(true);
         return std::nullopt;
     }
     int64_t elapsed =
-        now > caret_blink_start ? duration_cast<milliseconds>(now - caret_blink_start).count() : 0;
+        now > app.caret_blink_start ? duration_cast<milliseconds>(now - app.caret_blink_start).count() : 0;
     int64_t phase = elapsed / CARET_BLINK_PHASE.count();
     set_visible(phase % 2 == 0);
-    return instant_after(caret_blink_start, CARET_BLINK_PHASE * (phase + 1));
+    return instant_after(app.caret_blink_start, CARET_BLINK_PHASE * (phase + 1));
 }
 
 } // namespace zand::app

@@ -2,14 +2,15 @@
 // the window and the window buttons the program draws.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/internal.h"
 #include "zand-app/app/state/window_button.h"
 #include "zand-app/layout/layout.h"
 
 namespace zand::app {
 
-shell::WindowHit App::window_hit_at(double x, double y) const {
-    float s = renderer ? scale_factor : 1.0f;
-    WindowRegion target = window_region_at(float(x) / s, float(y) / s);
+shell::WindowHit window_hit_at(const App& app, double x, double y) {
+    float s = app.renderer ? app.scale_factor : 1.0f;
+    WindowRegion target = app.window_region_at(float(x) / s, float(y) / s);
     if (target.kind == RegionKind::TopBand) return {shell::WindowHit::Kind::Move, 0};
     if (target.kind == RegionKind::ResizeEdge && target.a < 8)
         return {shell::WindowHit::Kind::Resize, uint8_t(target.a)};

@@ -2,6 +2,7 @@
 // renderer, laid out and painted once, and only then shown.
 
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/internal.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"
 #include "zand-app/frame/fonts.h"
@@ -116,7 +117,7 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     // By id: the window's App moves when the list of windows grows.
     app.native_window->set_hit_test([this, id = app.window_id](double x, double y) {
         const App* owner = find_window(id);
-        return owner ? owner->window_hit_at(x, y) : WindowHit{};
+        return owner ? window_hit_at(*owner, x, y) : WindowHit{};
     });
     app.scale_factor = float(app.native_window->scale_factor());
     app.renderer->scale = app.scale_factor;

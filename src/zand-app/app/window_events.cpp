@@ -3,6 +3,7 @@
 // input/ime_routing.cpp; the small rows are handled here.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/internal.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/workspace/unkept_texts.h"
 #include "zand-config/state_file.h"
@@ -21,20 +22,20 @@ namespace {
 
 } // namespace
 
-void App::window_destroyed() {
+void window_destroyed(App& app) {
     // Nothing can be painted or asked any more; the backups a quit writes
     // are written, and no unkept backup is dropped, as nobody said "don't
     // save". What they cannot keep goes to a private folder, named on
     // standard error.
-    renderer.reset();
-    native_window.reset();
-    keep_texts_of_ending_window();
-    if (shared->window_count <= 1) {
-        quit_confirmed = true;
+    app.renderer.reset();
+    app.native_window.reset();
+    app.keep_texts_of_ending_window();
+    if (app.shared->window_count <= 1) {
+        app.quit_confirmed = true;
         return;
     }
-    save_window_state();
-    hidden = true;
+    app.save_window_state();
+    app.hidden = true;
 }
 
 void App::handle_window_event(const shell::WindowEvent& event) {
@@ -53,7 +54,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 clamp_active_editor_scroll();
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, Destroyed>) {
-                window_destroyed();
+                window_destroyed(*this);
             } else if constexpr (std::is_same_v<E, CloseRequested>) {
                 request_close_window();
             } else if constexpr (std::is_same_v<E, FileDropped>) {
@@ -74,7 +75,7 @@ void App::handle_window_event(const shell::WindowEvent& event) {
                 if (e.gained)
                     focus_gained();
                 else
-                    focus_lost();
+                    focus_lost(*this);
                 needs_redraw = true;
             } else if constexpr (std::is_same_v<E, OcclusionChanged>) {
                 occluded = e.occluded;
@@ -134,20 +135,20 @@ void App::focus_gained() {
     if (state_path) state = config::AppState::read(*state_path);
 }
 
-void App::focus_lost() {
+void focus_lost(App& app) {
     // Files deleted meanwhile are noticed while the user is away.
     std::vector<uint64_t> ids;
-    ids.reserve(documents.documents.size());
-    for (const editor::Document& doc : documents.documents)
+    ids.reserve(app.documents.documents.size());
+    for (const editor::Document& doc : app.documents.documents)
         ids.push_back(doc.id);
-    on_deleted_on_disk(ids);
+    app.on_deleted_on_disk(ids);
     // No release reaches a window without the focus: every drag ends here,
     // and a pressed close box closes nothing later.
-    end_tree_drag();
-    tab_drag_end();
-    tab_strip.drag.reset();
-    input_state.pointer_drag = PointerDrag{};
-    input_state.pending_tab_close.reset();
+    app.end_tree_drag();
+    app.tab_drag_end();
+    app.tab_strip.drag.reset();
+    app.input_state.pointer_drag = PointerDrag{};
+    app.input_state.pending_tab_close.reset();
 }
 
 void App::record_recent_folder() {

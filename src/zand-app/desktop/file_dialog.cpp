@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/desktop/desktop_bridge.h"
+#include "zand-app/desktop/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/thread.h"
 
@@ -108,7 +109,7 @@ void App::on_file_dialog_failed(uint64_t purpose, uint64_t document, std::option
     // close waiting for a Save As waits for that answer instead.
     const FileDialogKind kind = FileDialogKind(purpose);
     if (!error && kind != FileDialogKind::GitFolder) {
-        open_path_prompt(kind, document);
+        open_path_prompt(*this, kind, document);
         return;
     }
     on_file_dialog_result(purpose, document, std::nullopt);

@@ -6,6 +6,7 @@
 #include "zand-app/desktop/path_prompt.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/desktop/internal.h"
 #include "zand-app/workspace/tree/tree_commands.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/format_message.h"
@@ -62,26 +63,26 @@ void select_base_name(TextField& field) {
 
 } // namespace
 
-void App::open_path_prompt(FileDialogKind kind, uint64_t document) {
+void open_path_prompt(App& app, FileDialogKind kind, uint64_t document) {
     PromptKind prompt;
     prompt.tag = kind == FileDialogKind::SaveAs     ? PromptKind::Tag::SavePath
                  : kind == FileDialogKind::OpenFile ? PromptKind::Tag::OpenFile
                                                     : PromptKind::Tag::OpenFolder;
     prompt.document = document;
-    prompt.base = folder ? *folder : home_folder().value_or(fs::path("/"));
+    prompt.base = app.folder ? *app.folder : home_folder().value_or(fs::path("/"));
     TextField field;
     if (kind == FileDialogKind::SaveAs) {
-        const editor::Document* doc = documents.find_by_id(document);
+        const editor::Document* doc = app.documents.find_by_id(document);
         if (doc && doc->path)
-            field.text = platform::path_for_display(*doc->path, folder);
+            field.text = platform::path_for_display(*doc->path, app.folder);
         else
             field.text = doc ? doc->display_name() : "untitled.txt";
         select_base_name(field);
     }
     // A path prompt shown before gives way without an answer of its own: a
     // close waiting for a Save As now waits for this one.
-    prompt_kind = PromptKind{};
-    open_prompt_overlay(std::move(prompt), std::move(field));
+    app.prompt_kind = PromptKind{};
+    app.open_prompt_overlay(std::move(prompt), std::move(field));
 }
 
 void App::drop_unanswered_path_prompt() {

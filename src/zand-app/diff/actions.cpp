@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_tabs.h"
+#include "zand-app/diff/internal.h"
 #include "zand-app/git/merge.h"
 #include "zand-editor/open_document.h"
 #include "zand-i18n/cached_message.h"
@@ -138,7 +139,7 @@ void App::diff_tab_event(DiffTabAction action) {
         (void)goto_diff_change(action.kind == DiffTabActionKind::NextChange);
         break;
     case DiffTabActionKind::ToggleFolding:
-        toggle_diff_folding();
+        toggle_diff_folding(*this);
         break;
     case DiffTabActionKind::ExpandRun:
         // Run n lies after the last of n hunks; there is none past it.
@@ -150,7 +151,7 @@ void App::diff_tab_event(DiffTabAction action) {
         revert_diff_hunk(action.index);
         break;
     case DiffTabActionKind::ToggleHunkIncluded:
-        toggle_diff_hunk_included(action.index);
+        toggle_diff_hunk_included(*this, action.index);
         break;
     }
     needs_redraw = true;
@@ -202,8 +203,8 @@ bool App::goto_diff_change(bool forward) {
     return true;
 }
 
-void App::toggle_diff_folding() {
-    std::optional<ActiveDiff> active = active_diff(*this);
+void toggle_diff_folding(App& app) {
+    std::optional<ActiveDiff> active = active_diff(app);
     if (!active) return;
     editor::DiffView& view = *active->view;
     const uint64_t line = right_line_of_row(view, right_row_at(view, top_of(*active->doc)));
@@ -218,8 +219,8 @@ void App::toggle_diff_folding() {
     } else {
         active->doc->scroll_y = 0;
     }
-    clamp_active_editor_scroll();
-    needs_redraw = true;
+    app.clamp_active_editor_scroll();
+    app.needs_redraw = true;
 }
 
 void App::revert_diff_hunk(uint64_t hunk) {
@@ -348,12 +349,12 @@ bool App::diff_has_hunk_at_caret() const {
     return line && hunk_at_line(documents.documents[tab].diff_tab->view, *line).has_value();
 }
 
-void App::toggle_diff_hunk_included(uint64_t hunk) {
-    std::optional<ActiveDiff> active = active_diff(*this);
+void toggle_diff_hunk_included(App& app, uint64_t hunk) {
+    std::optional<ActiveDiff> active = active_diff(app);
     if (!active) return;
     const editor::DiffView& view = *active->view;
     if (hunk >= view.hunks.size() || hunk >= view.hunk_hashes.size()) return;
-    const git::GitStatusEntry* entry = diff_status_entry(*this, view);
+    const git::GitStatusEntry* entry = diff_status_entry(app, view);
     if (!entry) return;
     const std::string path = entry->path;
 
@@ -362,7 +363,7 @@ void App::toggle_diff_hunk_included(uint64_t hunk) {
     for (uint64_t i = 0; i < view.hunks.size() && i < view.hunk_hashes.size(); ++i)
         current.push_back(git::ExcludedHunk{view.hunks[i].old_start, view.hunks[i].old_end, view.hunk_hashes[i]});
     const git::ExcludedHunk toggled = current[hunk];
-    CommitPanel& panel = commit_panel;
+    CommitPanel& panel = app.commit_panel;
 
     if (platform::path_set_contains(panel.unchecked, path)) {
         // The whole file was left out: now all of it but this change.
@@ -371,7 +372,7 @@ void App::toggle_diff_hunk_included(uint64_t hunk) {
         for (const git::ExcludedHunk& h : current)
             if (h.key != toggled.key) rest.push_back(h);
         if (!rest.empty()) panel.excluded_hunks[path] = std::move(rest);
-        needs_redraw = true;
+        app.needs_redraw = true;
         return;
     }
 
@@ -396,7 +397,7 @@ void App::toggle_diff_hunk_included(uint64_t hunk) {
         else
             panel.excluded_hunks[path] = std::move(left_out);
     }
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 void App::apply_edit_action_if_tab(editor::EditAction action) {

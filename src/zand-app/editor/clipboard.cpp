@@ -3,6 +3,7 @@
 
 #include "zand-shell/clipboard.h"
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-core/line_ending.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
@@ -106,18 +107,18 @@ std::expected<Collected, CollectError> collect_copy(const editor::Document& doc)
 
 } // namespace
 
-shell::Clipboard* App::clipboard_handle() const {
-    ClipboardState& state = pane.clipboard;
-    if (!state.handle) {
-        if (state.unavailable || !native_window) return nullptr;
-        auto made = native_window->create_clipboard();
+shell::Clipboard* clipboard_handle(const App& app) {
+    ClipboardState& clip = app.pane.clipboard;
+    if (!clip.handle) {
+        if (clip.unavailable || !app.native_window) return nullptr;
+        auto made = app.native_window->create_clipboard();
         if (!made) {
-            state.unavailable = true;
+            clip.unavailable = true;
             return nullptr;
         }
-        state.handle = std::move(*made);
+        clip.handle = std::move(*made);
     }
-    return state.handle.get();
+    return clip.handle.get();
 }
 
 bool App::set_clipboard_text(std::string text, bool whole_line) {
@@ -125,12 +126,12 @@ bool App::set_clipboard_text(std::string text, bool whole_line) {
         pane.clipboard.whole_line_copy = text;
     else
         pane.clipboard.whole_line_copy.reset();
-    shell::Clipboard* clipboard = clipboard_handle();
+    shell::Clipboard* clipboard = clipboard_handle(*this);
     return clipboard && clipboard->put_text(text);
 }
 
 std::optional<std::string> App::read_clipboard() {
-    shell::Clipboard* clipboard = clipboard_handle();
+    shell::Clipboard* clipboard = clipboard_handle(*this);
     if (!clipboard) return std::nullopt;
     return clipboard->text();
 }

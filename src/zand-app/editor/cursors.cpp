@@ -1,6 +1,7 @@
 // Multiple cursors: adding, moving and dropping secondary cursors, and
 // selecting every occurrence of a text.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/occurrences.h"
 #include "zand-i18n/format_message.h"
 
@@ -23,11 +24,11 @@ constexpr size_t LINE_END_CARETS = editor::MAX_SELECTIONS + 1;
 
 } // namespace
 
-void App::report_cursor_cap() {
-    editor::Document* doc = active_document();
+void report_cursor_cap(App& app) {
+    editor::Document* doc = app.active_document();
     if (!doc || !std::exchange(doc->too_many_cursors, false)) return;
-    show_notice(i18n::format_message_current("editor-too-many-cursors",
-                                             i18n::MessageArgs().set("count", editor::MAX_SELECTIONS)));
+    app.show_notice(i18n::format_message_current("editor-too-many-cursors",
+                                                 i18n::MessageArgs().set("count", editor::MAX_SELECTIONS)));
 }
 
 namespace {
@@ -35,7 +36,7 @@ namespace {
 // The common tail of the cursor commands: the cap, the caret in view with
 // the scroll animated from `shown`, and a fresh blink.
 void finish_cursor_command(App& app, float shown) {
-    app.report_cursor_cap();
+    report_cursor_cap(app);
     editor::Document* doc = app.active_document();
     if (doc) {
         app.reveal_caret();

@@ -2,6 +2,7 @@
 // replacing and showing only matching lines. The search itself is the
 // window's SearchState (pane.find.search); `find` is what the painter reads.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/find/replace.h"
@@ -93,10 +94,10 @@ void toggle_line_filter(App& app) {
     editor::Document* doc = app.active_document();
     if (!doc || doc->diff_tab || app.preview_takes_input() || app.markdown_preview_focused()) return;
     if (app.find.filter_lines) {
-        app.clear_line_filter();
+        clear_line_filter(app);
     } else if (doc->shows_source_text()) {
         app.find.filter_lines = true;
-        app.refresh_line_filter();
+        refresh_line_filter(app);
     } else if (doc->text().is_large()) {
         app.show_notice(i18n::format_message_current("editor-find-large-filter", {}));
     }
@@ -175,11 +176,11 @@ void App::find_in_file_tab() {
     needs_redraw = true;
     editor::Document* doc = find_document(*this);
     if (!doc) {
-        sync_find_view();
+        sync_find_view(*this);
         return;
     }
     pane.find.search.advance(*doc);
-    select_match_near(selection_ends(*doc).first, false);
+    select_match_near(*this, selection_ends(*doc).first, false);
 }
 
 void App::find_step(bool forward) {
@@ -195,26 +196,26 @@ void App::step_to_match(bool previous) {
     needs_redraw = true;
     editor::Document* doc = find_document(*this);
     if (!doc || pane.find.search.query.empty()) {
-        sync_find_view();
+        sync_find_view(*this);
         return;
     }
     pane.find.search.advance(*doc);
     auto [lo, hi] = selection_ends(*doc);
-    select_match_near(previous ? lo : hi, previous);
+    select_match_near(*this, previous ? lo : hi, previous);
 }
 
-void App::select_match_near(uint64_t position, bool previous) {
-    FindBarSearch& f = pane.find;
+void select_match_near(App& app, uint64_t position, bool previous) {
+    FindBarSearch& f = app.pane.find;
     editor::SearchState& s = f.search;
     f.pending_step.reset();
-    needs_redraw = true;
+    app.needs_redraw = true;
     // A running search may still find the match this step is after.
     auto wait = [&] {
         if (s.scanning && s.results_valid)
             f.pending_step = FindStepRequest{s.scan_doc_id, position, previous};
-        sync_find_view();
+        sync_find_view(app);
     };
-    editor::Document* doc = find_document(*this);
+    editor::Document* doc = find_document(app);
     if (s.matches.empty() || !doc || doc->id != s.scan_doc_id) return wait();
     const size_t n = s.matches.size();
     const size_t at = size_t(std::partition_point(s.matches.begin(), s.matches.end(),
@@ -239,32 +240,32 @@ void App::select_match_near(uint64_t position, bool previous) {
     doc->set_selection(m.start, m.end);
     // The preview's text has no editor to scroll; the painter shows the
     // current match.
-    if (is_preview_text(*this, *doc)) return sync_find_view();
+    if (is_preview_text(app, *doc)) return sync_find_view(app);
     doc->primary_goal_column.reset();
-    reveal_caret_keep_scroll();
-    restart_blink(*this);
+    app.reveal_caret_keep_scroll();
+    restart_blink(app);
 
     // The view stays when the match is clear of the bar and of the bottom
     // rows; else its line goes to the middle.
-    const float L = fonts.editor_line_height;
+    const float L = app.fonts.editor_line_height;
     if (L > 0) {
-        const float rows = visible_rows(*this);
+        const float rows = visible_rows(app);
         float cover = 0;
-        const Rect& bar = layout.find_bar;
-        const Rect& text = layout.text_area;
+        const Rect& bar = app.layout.find_bar;
+        const Rect& text = app.layout.text_area;
         if (bar.height > 0) {
             const uint64_t line = doc->text().char_to_line(m.start);
             const uint64_t column = doc->line_prefix_width(
-                nullptr, line, m.start - doc->text().line_to_char(line), document_tab_width(*doc));
-            const float x = text.x + float(column) * editor_char_width - doc->scroll_x;
+                nullptr, line, m.start - doc->text().line_to_char(line), app.document_tab_width(*doc));
+            const float x = text.x + float(column) * app.editor_char_width - doc->scroll_x;
             if (x > bar.x) cover = std::max(std::ceil((bar.y + bar.height - text.y) / L), 0.0f);
         }
         const float row = float(doc->visual_position_of_char(m.start)) - doc->scroll_y;
         const uint64_t line = doc->text().char_to_line(m.start);
-        const float top = std::max({cover, float(caret_margin_rows(line)), 1.0f});
-        if (row < top || row > rows - 2) scroll_line_into_view(line, false, 0.5f);
+        const float top = std::max({cover, float(app.caret_margin_rows(line)), 1.0f});
+        if (row < top || row > rows - 2) app.scroll_line_into_view(line, false, 0.5f);
     }
-    sync_find_view();
+    sync_find_view(app);
 }
 
 void App::replace_one() {
@@ -295,7 +296,7 @@ void App::replace_one() {
     clamp_active_editor_scroll();
     reveal_caret();
     animated_scroll_y(previous_scroll);
-    sync_find_view();
+    sync_find_view(*this);
 }
 
 void App::replace_all() {
@@ -327,7 +328,7 @@ void App::replace_all() {
         reveal_caret();
         animated_scroll_y(previous_scroll);
     }
-    sync_find_view();
+    sync_find_view(*this);
 }
 
 bool App::select_all_matches() {
@@ -343,7 +344,7 @@ bool App::select_all_matches() {
         s.advance(*doc);
     if (s.matches.empty()) {
         show_notice(i18n::format_message_current("editor-no-match", {}));
-        sync_find_view();
+        sync_find_view(*this);
         return true;
     }
     const uint64_t lo = selection_ends(*doc).first;
@@ -369,7 +370,7 @@ bool App::select_all_matches() {
     reveal_caret();
     animated_scroll_y(previous_scroll);
     restart_blink(*this);
-    sync_find_view();
+    sync_find_view(*this);
     return true;
 }
 
@@ -412,12 +413,12 @@ void App::find_bar_action(FindBarButton action) {
     default:
         break;
     }
-    sync_find_view();
+    sync_find_view(*this);
 }
 
 void App::close_find_bar() {
     push_field_histories(*this);
-    clear_line_filter();
+    clear_line_filter(*this);
     find_bar_visible = false;
     pane.find.pending_step.reset();
     focus = Focus::Editor;
@@ -425,24 +426,24 @@ void App::close_find_bar() {
     relayout();
 }
 
-void App::clear_line_filter() {
-    const bool was_on = std::exchange(find.filter_lines, false);
-    needs_redraw = true;
-    editor::Document* doc = active_document();
+void clear_line_filter(App& app) {
+    const bool was_on = std::exchange(app.find.filter_lines, false);
+    app.needs_redraw = true;
+    editor::Document* doc = app.active_document();
     if (!was_on || !doc) return;
     doc->show_only_lines(std::nullopt, 0, 0);
-    pane.find.filter_key.query_non_empty.reset();
-    pane.find.filter_key.filter_present = false;
+    app.pane.find.filter_key.query_non_empty.reset();
+    app.pane.find.filter_key.filter_present = false;
     const uint64_t len = doc->text().len_chars();
-    scroll_line_into_view(doc->text().char_to_line(std::min(doc->primary_head, len)), true, 1.0f / 3);
+    app.scroll_line_into_view(doc->text().char_to_line(std::min(doc->primary_head, len)), true, 1.0f / 3);
 }
 
-void App::refresh_line_filter() {
-    if (!find.filter_lines) return;
-    editor::Document* doc = active_document();
-    for (editor::Document& other : documents.documents)
+void refresh_line_filter(App& app) {
+    if (!app.find.filter_lines) return;
+    editor::Document* doc = app.active_document();
+    for (editor::Document& other : app.documents.documents)
         if (&other != doc && !other.rows().filter_hidden.empty()) other.show_only_lines(std::nullopt, 0, 0);
-    const editor::SearchState& s = pane.find.search;
+    const editor::SearchState& s = app.pane.find.search;
     if (!doc || !doc->shows_source_text() || !s.results_valid || s.scan_doc_id != doc->id ||
         s.scan_version != doc->version())
         return;
@@ -452,7 +453,7 @@ void App::refresh_line_filter() {
     else if (s.matches.size() >= MAX_FIND_MATCHES && !s.matching_lines.empty())
         bound = s.matching_lines.back() + 1;
     LineFilterKey key{doc->id, doc->version(), s.matching_lines.size(), bound, !s.query.empty(), false};
-    LineFilterKey& stored = pane.find.filter_key;
+    LineFilterKey& stored = app.pane.find.filter_key;
     const bool present = !doc->rows().filter_hidden.empty();
     key.filter_present = stored.filter_present;
     if (key == stored && present == stored.filter_present) return;
@@ -464,10 +465,10 @@ void App::refresh_line_filter() {
                              bound.value_or(UINT64_MAX));
     key.filter_present = !doc->rows().filter_hidden.empty();
     stored = key;
-    needs_redraw = true;
-    clamp_active_editor_scroll();
-    reveal_caret();
-    animated_scroll_y(previous_scroll);
+    app.needs_redraw = true;
+    app.clamp_active_editor_scroll();
+    app.reveal_caret();
+    app.animated_scroll_y(previous_scroll);
 }
 
 void App::refresh_find() {
@@ -476,38 +477,38 @@ void App::refresh_find() {
     editor::Document* doc = find_document(*this);
     if (!doc) {
         f.pending_step.reset();
-        sync_find_view();
+        sync_find_view(*this);
         return;
     }
     f.search.advance(*doc);
     if (f.pending_step) {
         const FindStepRequest step = *f.pending_step;
         if (f.search.results_valid && f.search.scan_doc_id == doc->id && step.document == doc->id)
-            select_match_near(step.position, step.previous);
+            select_match_near(*this, step.position, step.previous);
         else
             f.pending_step.reset();
     }
-    refresh_line_filter();
-    sync_find_view();
+    refresh_line_filter(*this);
+    sync_find_view(*this);
 }
 
 bool App::find_search_running() const {
     return (find_bar_visible || pane.find.pending_step) && pane.find.search.scanning;
 }
 
-void App::sync_find_view() {
-    const editor::SearchState& s = pane.find.search;
-    const editor::Document* doc = find_document(*this);
+void sync_find_view(App& app) {
+    const editor::SearchState& s = app.pane.find.search;
+    const editor::Document* doc = find_document(app);
     const bool ours = doc && s.results_valid && s.scan_doc_id == doc->id;
-    find.match_count = ours ? s.matches.size() : 0;
-    find.capped = ours && s.matches.size() >= MAX_FIND_MATCHES;
-    find.current = ours ? s.current : std::nullopt;
-    find.searching = ours && s.scanning;
-    find.regex_error = s.error;
-    find.query_not_empty = !s.query.empty();
-    find.match_case = s.case_sensitive;
-    find.whole_word = s.whole_word;
-    find.regex = s.regex;
+    app.find.match_count = ours ? s.matches.size() : 0;
+    app.find.capped = ours && s.matches.size() >= MAX_FIND_MATCHES;
+    app.find.current = ours ? s.current : std::nullopt;
+    app.find.searching = ours && s.scanning;
+    app.find.regex_error = s.error;
+    app.find.query_not_empty = !s.query.empty();
+    app.find.match_case = s.case_sensitive;
+    app.find.whole_word = s.whole_word;
+    app.find.regex = s.regex;
 }
 
 } // namespace zand::app

@@ -2,6 +2,7 @@
 // documents pasted files and images as links.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/link_paste.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/markdown_fence.h"
@@ -131,7 +132,7 @@ void paste_image(App& app, std::string_view png) {
 
 void paste_into_editor(App& app) {
     // A file list first, then text, then an image.
-    if (auto list = app.clipboard_file_list(); list && !list->empty()) {
+    if (auto list = clipboard_file_list(app); list && !list->empty()) {
         paste_file_list(app, *list);
         return;
     }

@@ -3,6 +3,7 @@
 // sticky row under a point and a press on one, and how many sticky rows a
 // caret stays below.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-editor/text_columns.h"
 #include "zand-i18n/format_message.h"
 
@@ -60,7 +61,7 @@ void App::drag_box_select(float x, float y) {
         doc->box_selection(anchor_line, anchor_column, corner->first, corner->second,
                            document_tab_width(*doc));
         // A box of more lines than a document keeps selections for says so.
-        report_cursor_cap();
+        report_cursor_cap(*this);
     }
     after_drag_step(*this, scrolled);
 }

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/format/format_save_step.h"
+#include "zand-app/format/internal.h"
 #include "zand-app/format/state/tool_answer.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-config/state_file.h"
@@ -10,12 +11,12 @@
 
 namespace zand::app {
 
-tools::FormatResult<void> App::ask_format_approval(tools::FormatTask task, uint64_t id, bool on_save,
-                                                   std::optional<tools::FormatRange> range,
-                                                   const tools::ApprovalRequest& request,
-                                                   std::optional<uint64_t> fingerprint) {
+tools::FormatResult<void> ask_format_approval(App& app, tools::FormatTask task, uint64_t id, bool on_save,
+                                              std::optional<tools::FormatRange> range,
+                                              const tools::ApprovalRequest& request,
+                                              std::optional<uint64_t> fingerprint) {
     // One question at a time: a second one is not queued.
-    if (!native_window || dialog)
+    if (!app.native_window || app.dialog)
         return std::unexpected(tools::FormatError::with_message(
             tools::FormatErrorKind::Failed,
             i18n::format_message_current("format-approval-needed", i18n::MessageArgs().set("what", request.what))));
@@ -45,15 +46,16 @@ tools::FormatResult<void> App::ask_format_approval(tools::FormatTask task, uint6
         question.cancel_button = box.buttons.size() - 1;
     }
     box.on_answer = tool_choice_answer(std::move(question));
-    (void)open_dialog(std::move(box));
-    needs_redraw = true;
+    (void)app.open_dialog(std::move(box));
+    app.needs_redraw = true;
     return {};
 }
 
 void App::remember_tool_choice(ToolApprovalQuestion question, ToolAnswer answer) {
     if (answer == ToolAnswer::Cancel) {
         // Cancelled: nothing is recorded, and a save goes on without the step.
-        if (question.on_save) continue_save_after_format(question.task, question.document, std::nullopt);
+        if (question.on_save)
+            continue_save_after_format(*this, question.task, question.document, std::nullopt);
         return;
     }
     const config::ToolRun run =
@@ -63,10 +65,10 @@ void App::remember_tool_choice(ToolApprovalQuestion question, ToolAnswer answer)
         [&](config::AppState& fresh) { fresh.set_tool_choice(question.key, run, question.fingerprint); },
         config::StateWriteFailure::ToolChoice);
     tools::FormatResult<void> started =
-        prepare_format(question.task, question.document, question.on_save, question.range);
+        prepare_format(*this, question.task, question.document, question.on_save, question.range);
     if (started) return;
     if (question.on_save)
-        continue_save_after_format(question.task, question.document,
+        continue_save_after_format(*this, question.task, question.document,
                                    format_save_step_message(question.task, started.error()));
     else
         report_format_failure(question.task, question.document, started.error());

@@ -2,9 +2,10 @@
 // fail early fails here, on the main thread, before any tool starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-app/format/format_job.h"
 #include "zand-app/format/format_range.h"
-#include "zand-app/editor/paint/area.h"
+#include "zand-app/format/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-tools/private_temp_folder.h"
 
@@ -63,10 +64,10 @@ std::shared_ptr<tools::ToolEnvironment> App::format_tools() {
     return formatting.tool_environment;
 }
 
-std::optional<std::string> App::tab_display_name(uint64_t id) const {
-    const editor::Document* doc = documents.find_by_id(id);
+std::optional<std::string> tab_display_name(const App& app, uint64_t id) {
+    const editor::Document* doc = app.documents.find_by_id(id);
     if (!doc) return std::nullopt;
-    const editor::Document* active = active_document();
+    const editor::Document* active = app.active_document();
     if (active && active->id == id) return std::nullopt;
     return doc->display_name();
 }
@@ -79,7 +80,7 @@ void run_on_active_document(App& app, FormatTask task) {
     const editor::Document* doc = app.active_document();
     if (!doc || !is_document_tab(*doc)) return;
     const uint64_t id = doc->id;
-    if (auto started = app.prepare_format(task, id, false, std::nullopt); !started)
+    if (auto started = prepare_format(app, task, id, false, std::nullopt); !started)
         app.report_format_failure(task, id, started.error());
 }
 
@@ -99,16 +100,17 @@ void App::format_selection() {
     const uint64_t id = doc->id;
     tools::FormatResult<void> started;
     if (const platform::Rope* rope = doc->text().rope())
-        started = prepare_format(FormatTask::Format, id, false, format_range_of(*rope, doc->primary()));
+        started =
+            prepare_format(*this, FormatTask::Format, id, false, format_range_of(*rope, doc->primary()));
     else
         started = fail(FormatErrorKind::Message, i18n::format_message_current("format-file-too-large"));
     if (!started) report_format_failure(FormatTask::Format, id, started.error());
 }
 
-tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool save_step,
-                                              std::optional<tools::FormatRange> range) {
+tools::FormatResult<void> prepare_format(App& app, FormatTask task, uint64_t id, bool save_step,
+                                         std::optional<tools::FormatRange> range) {
     // 1. One run per document: a save waits for the one in flight.
-    if (FormatJobEntry* entry = formatting.entry_of(id)) {
+    if (FormatJobEntry* entry = app.formatting.entry_of(id)) {
         if (save_step) entry->continue_save = true;
         return {};
     }
@@ -117,7 +119,8 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
     // how the preparation ends.
     auto settle = [&](const tools::ApprovalCheck& check,
                       bool& installed) -> std::optional<tools::FormatResult<void>> {
-        tools::ApprovalVerdict verdict = tools::approval_verdict(check, recorded_answer(state, check.request.key));
+        tools::ApprovalVerdict verdict =
+            tools::approval_verdict(check, recorded_answer(app.state, check.request.key));
         switch (verdict.outcome) {
         case tools::ApprovalOutcome::Run:
             return std::nullopt;
@@ -130,24 +133,24 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
             return std::unexpected(
                 verdict.error.value_or(FormatError::with_message(FormatErrorKind::Cancelled, {})));
         case tools::ApprovalOutcome::Ask:
-            return ask_format_approval(task, id, save_step, range, check.request, check.fingerprint);
+            return ask_format_approval(app, task, id, save_step, range, check.request, check.fingerprint);
         }
         return std::nullopt;
     };
     // 2. The project's on-save setting is approved before anything else.
-    const std::optional<tools::ProjectConfig> project = tools::load_project_config(folder);
+    const std::optional<tools::ProjectConfig> project = tools::load_project_config(app.folder);
     const config::FormatSettings no_project;
     const config::FormatSettings& project_format = project ? project->format : no_project;
-    if (folder) {
+    if (app.folder) {
         if (std::optional<tools::ApprovalCheck> check =
                 tools::on_save_approval(task, save_step, on_save_flag(project_format, task),
-                                        on_save_flag(settings.format, task), *folder)) {
+                                        on_save_flag(app.settings.format, task), *app.folder)) {
             bool installed = false;
             if (auto end = settle(*check, installed)) return *end;
         }
     }
     // 3-5. The document as it is now.
-    const editor::Document* doc = documents.find_by_id(id);
+    const editor::Document* doc = app.documents.find_by_id(id);
     if (!doc) return fail(FormatErrorKind::Cancelled, {});
     if (std::optional<std::string> reason = doc->readonly_reason())
         return fail(FormatErrorKind::Message, std::move(*reason));
@@ -161,8 +164,8 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
     if (auto at = commands_of(project_format, task).find(language_id); at != commands_of(project_format, task).end()) {
         custom = at->second;
         from_project_file = true;
-    } else if (auto mine = commands_of(settings.format, task).find(language_id);
-               mine != commands_of(settings.format, task).end()) {
+    } else if (auto mine = commands_of(app.settings.format, task).find(language_id);
+               mine != commands_of(app.settings.format, task).end()) {
         custom = mine->second;
     }
     // 7. The path the tool is told about.
@@ -181,8 +184,8 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
         // Without a folder, a folder of our own: another user could plant a
         // tool or its configuration in the shared temporary folder.
         std::filesystem::path base;
-        if (folder) {
-            base = *folder;
+        if (app.folder) {
+            base = *app.folder;
         } else {
             platform::ErrorOr<std::filesystem::path> own = tools::private_temp_folder();
             if (!own) return fail(FormatErrorKind::Failed, own.error().text());
@@ -192,7 +195,7 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
     }
     // 8. The tool.
     std::optional<std::string> project_folder;
-    if (folder) project_folder = folder->string();
+    if (app.folder) project_folder = app.folder->string();
     tools::FormatResult<tools::FormatterChoice> chosen = tools::choose_formatter(
         task, tools::DocumentLanguage{language_id, std::string(language.name)}, file_path, project_folder, custom);
     if (!chosen) return std::unexpected(std::move(chosen.error()));
@@ -206,15 +209,15 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
     }
     // 10. A command of the project and a tool inside a folder are allowed
     // first; so is a preset that would load the project's code.
-    std::shared_ptr<tools::ToolEnvironment> tool_env = format_tools();
+    std::shared_ptr<tools::ToolEnvironment> tool_env = app.format_tools();
     tools::CommandOrigin origin;
     origin.text = custom ? *custom : preset_template(choice.command);
     origin.from_project_file = from_project_file;
-    origin.folder = folder;
+    origin.folder = app.folder;
     tools::FormatResult<std::optional<tools::ApprovalCheck>> command_check =
         tools::command_approval(*tool_env, choice, origin);
     if (!command_check) return std::unexpected(std::move(command_check.error()));
-    std::optional<tools::ApprovalCheck> config_check = tools::executable_config_approval(choice, folder);
+    std::optional<tools::ApprovalCheck> config_check = tools::executable_config_approval(choice, app.folder);
     for (const std::optional<tools::ApprovalCheck>* check : {&*command_check, &config_check}) {
         if (!*check) continue;
         bool installed = false;
@@ -223,21 +226,21 @@ tools::FormatResult<void> App::prepare_format(FormatTask task, uint64_t id, bool
     }
     // 11. Start.
     auto cancel = std::make_shared<platform::ProcessCancel>();
-    formatting.jobs.push_back(FormatJobEntry{id, shell::monotonic_now(), *rope, cancel, task, save_step,
-                                             range.has_value(), false});
+    app.formatting.jobs.push_back(
+        FormatJobEntry{id, shell::monotonic_now(), *rope, cancel, task, save_step, range.has_value(), false});
     FormatJob job;
     job.choice = std::move(choice);
-    job.timeout = save_step ? formatting.save_step_timeout : formatting.command_timeout;
+    job.timeout = save_step ? app.formatting.save_step_timeout : app.formatting.command_timeout;
     job.text = *rope;
     job.line_ending = std::string(core::line_ending_text(doc->line_ending));
-    job.sender = results.format.sender;
-    job.proxy = proxy;
-    job.target = EventTarget::of(window_id);
+    job.sender = app.results.format.sender;
+    job.proxy = app.proxy;
+    job.target = EventTarget::of(app.window_id);
     job.tools = std::move(tool_env);
     job.cancel = std::move(cancel);
     job.document = id;
     start_format_job(std::move(job));
-    needs_redraw = true;
+    app.needs_redraw = true;
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/format/format_save_step.h"
+#include "zand-app/format/internal.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>
@@ -53,36 +54,38 @@ void App::start_format_on_save(uint64_t id) {
     const std::optional<tools::ProjectConfig> project = tools::load_project_config(folder);
     std::optional<std::string> note;
     if (save_action_applies(project, FormatTask::Fix, id)) {
-        tools::FormatResult<void> started = prepare_format(FormatTask::Fix, id, true, std::nullopt);
+        tools::FormatResult<void> started = prepare_format(*this, FormatTask::Fix, id, true, std::nullopt);
         // Its result goes on with the chain.
         if (started) return;
         note = format_save_step_message(FormatTask::Fix, started.error());
     }
-    continue_save_after_format(FormatTask::Fix, id, std::move(note));
+    continue_save_after_format(*this, FormatTask::Fix, id, std::move(note));
 }
 
-void App::continue_save_after_format(FormatTask task, uint64_t id, std::optional<std::string> note) {
-    if (note) formatting.save_notes.emplace_back(id, std::move(*note));
+void continue_save_after_format(App& app, FormatTask task, uint64_t id, std::optional<std::string> note) {
+    if (note) app.formatting.save_notes.emplace_back(id, std::move(*note));
     if (task == FormatTask::Fix) {
-        const std::optional<tools::ProjectConfig> project = tools::load_project_config(folder);
-        if (save_action_applies(project, FormatTask::Format, id)) {
-            tools::FormatResult<void> started = prepare_format(FormatTask::Format, id, true, std::nullopt);
+        const std::optional<tools::ProjectConfig> project = tools::load_project_config(app.folder);
+        if (app.save_action_applies(project, FormatTask::Format, id)) {
+            tools::FormatResult<void> started =
+                prepare_format(app, FormatTask::Format, id, true, std::nullopt);
             if (started) return;
             if (std::optional<std::string> failed = format_save_step_message(FormatTask::Format, started.error()))
-                formatting.save_notes.emplace_back(id, std::move(*failed));
+                app.formatting.save_notes.emplace_back(id, std::move(*failed));
         }
     }
-    std::optional<CloseStep> close_step = std::exchange(pending_close.saves_after_formatting, std::nullopt);
+    std::optional<CloseStep> close_step =
+        std::exchange(app.pending_close.saves_after_formatting, std::nullopt);
     std::vector<std::string> notes;
-    std::erase_if(formatting.save_notes, [&](std::pair<uint64_t, std::string>& entry) {
+    std::erase_if(app.formatting.save_notes, [&](std::pair<uint64_t, std::string>& entry) {
         if (entry.first != id) return false;
         notes.push_back(std::move(entry.second));
         return true;
     });
-    const editor::Document* doc = documents.find_by_id(id);
+    const editor::Document* doc = app.documents.find_by_id(id);
     if (!doc) return;
     const std::string name = doc->display_name();
-    if (!save_document(id, std::nullopt, false, false)) return;
+    if (!app.save_document(id, std::nullopt, false, false)) return;
     if (!notes.empty()) {
         std::string joined;
         const std::string separator = i18n::format_message_current("format-note-separator");
@@ -90,11 +93,11 @@ void App::continue_save_after_format(FormatTask task, uint64_t id, std::optional
             if (k > 0) joined += separator;
             joined += notes[k];
         }
-        show_notice_owned(i18n::format_message_current(
+        app.show_notice_owned(i18n::format_message_current(
             "format-saved-with-notes", i18n::MessageArgs().set("name", name).set("notes", joined)));
-        needs_redraw = true;
+        app.needs_redraw = true;
     }
-    if (close_step) save_before_close(std::move(*close_step));
+    if (close_step) app.save_before_close(std::move(*close_step));
 }
 
 } // namespace zand::app

@@ -3,6 +3,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
 #include "zand-app/format/format_save_step.h"
+#include "zand-app/format/internal.h"
 #include "zand-core/diff_apply.h"
 #include "zand-editor/files/indentation.h"
 #include "zand-i18n/format_message.h"
@@ -74,7 +75,8 @@ void App::on_format_result() {
         // 2. A failure.
         if (!message.result) {
             if (entry.continue_save)
-                continue_save_after_format(entry.task, id, format_save_step_message(entry.task, message.result.error()));
+                continue_save_after_format(*this, entry.task, id,
+                                           format_save_step_message(entry.task, message.result.error()));
             else
                 report_format_failure(entry.task, id, message.result.error());
             continue;
@@ -105,10 +107,10 @@ void App::on_format_result() {
                                                         .set("tool", outcome.tool)
                                                         .set("task", task)
                                                         .set("count", double(outcome.changed_lines)));
-            continue_save_after_format(entry.task, id, std::move(note));
+            continue_save_after_format(*this, entry.task, id, std::move(note));
             continue;
         }
-        const std::optional<std::string> name = tab_display_name(id);
+        const std::optional<std::string> name = tab_display_name(*this, id);
         i18n::MessageArgs args;
         args.set("task", task).set("tool", outcome.tool).set("count", double(outcome.changed_lines));
         if (name) args.set("name", *name);
@@ -127,7 +129,7 @@ void App::on_format_result() {
 
 void App::report_format_failure(FormatTask task, uint64_t id, const tools::FormatError& error) {
     if (error.kind == FormatErrorKind::Cancelled) return;
-    const std::optional<std::string> name = tab_display_name(id);
+    const std::optional<std::string> name = tab_display_name(*this, id);
     i18n::MessageArgs args;
     args.set("task", task_text(task)).set("error", error.text());
     if (name) args.set("name", *name);

@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
+#include "zand-app/git/internal.h"
 #include "zand-core/table_layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/path_components.h"
@@ -232,7 +233,7 @@ void App::open_log_at_blame_line(uint64_t line) {
     focus = Focus::Editor;
     const uint64_t log = documents.documents[index].id;
     if (!made) {
-        if (std::optional<size_t> loaded = git_log_loaded_commit(log, commit->oid)) {
+        if (std::optional<size_t> loaded = git_log_loaded_commit(*this, log, commit->oid)) {
             select_git_commit(*loaded);
             relayout();
             needs_redraw = true;
@@ -240,7 +241,7 @@ void App::open_log_at_blame_line(uint64_t line) {
         }
     }
     // The whole history, from its top, selecting the commit once loaded.
-    show_whole_git_log(log, commit->oid);
+    show_whole_git_log(*this, log, commit->oid);
     (void)git_fields.history_filter.set_text("");
     documents.documents[index].scroll_y = 0;
     start_git_log_page(log);

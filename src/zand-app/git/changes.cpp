@@ -8,6 +8,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/merge.h"
 #include "zand-core/line_diff.h"
 #include "zand-i18n/cached_message.h"
@@ -171,26 +172,26 @@ bool App::goto_change(bool forward) {
     return true;
 }
 
-void App::revert_change(size_t index) {
-    ensure_change_hunks();
-    editor::Document* doc = active_document();
+void revert_change(App& app, size_t index) {
+    app.ensure_change_hunks();
+    editor::Document* doc = app.active_document();
     if (!doc || !doc->path) return;
-    const core::LineDiff* hunks = current_hunks(*this, *doc);
+    const core::LineDiff* hunks = current_hunks(app, *doc);
     if (!hunks || index >= hunks->size()) return;
-    auto head = change_markers.head_texts.find(std::string_view(doc->path->native()));
-    if (head == change_markers.head_texts.end() || !head->second) return;
+    auto head = app.change_markers.head_texts.find(std::string_view(doc->path->native()));
+    if (head == app.change_markers.head_texts.end() || !head->second) return;
     const core::DiffHunk hunk = (*hunks)[index];
     const std::string old_text = text_line_range(*head->second, hunk.old_start, hunk.old_end);
     if (std::optional<std::string> refused = replace_document_lines(*doc, hunk.new_start, hunk.new_end, old_text)) {
-        show_notice_owned(std::move(*refused));
-        needs_redraw = true;
+        app.show_notice_owned(std::move(*refused));
+        app.needs_redraw = true;
         return;
     }
-    change_markers.popup.reset();
-    relayout();
-    clamp_active_editor_scroll();
-    show_notice(ZAND_CACHED_MESSAGE("git-change-reverted"));
-    needs_redraw = true;
+    app.change_markers.popup.reset();
+    app.relayout();
+    app.clamp_active_editor_scroll();
+    app.show_notice(ZAND_CACHED_MESSAGE("git-change-reverted"));
+    app.needs_redraw = true;
 }
 
 void App::revert_change_at_caret() {
@@ -202,34 +203,34 @@ void App::revert_change_at_caret() {
         for (size_t i = 0; i < hunks->size(); ++i) {
             const core::DiffHunk& h = (*hunks)[i];
             const bool holds = is_deletion(h) ? line == h.new_start : h.new_start <= line && line < h.new_end;
-            if (holds) return revert_change(i);
+            if (holds) return revert_change(*this, i);
         }
     }
     show_notice(ZAND_CACHED_MESSAGE("git-change-none-at-caret"));
     needs_redraw = true;
 }
 
-void App::goto_change_index(size_t index) {
-    editor::Document* doc = active_document();
+void goto_change_index(App& app, size_t index) {
+    editor::Document* doc = app.active_document();
     if (!doc) return;
-    const core::LineDiff* hunks = current_hunks(*this, *doc);
+    const core::LineDiff* hunks = current_hunks(app, *doc);
     if (!hunks || index >= hunks->size()) return;
     const core::DiffHunk hunk = (*hunks)[index];
-    change_markers.popup.reset();
-    focus = Focus::Editor;
+    app.change_markers.popup.reset();
+    app.focus = Focus::Editor;
     const float previous = doc->scroll_y;
     const auto [a, b] = line_range_visual_rows(*doc, hunk.new_start, hunk.new_end);
     const float above = float(a >= 3 ? a - 3 : 0);
     if (doc->scroll_y > float(a))
         doc->scroll_y = above;
-    else if (float(std::max(b, a + 1)) > doc->scroll_y + visible_rows(*this))
+    else if (float(std::max(b, a + 1)) > doc->scroll_y + visible_rows(app))
         doc->scroll_y = above;
-    clamp_active_editor_scroll();
-    put_caret_on_line(*this, *doc, hunk.new_start, previous);
+    app.clamp_active_editor_scroll();
+    put_caret_on_line(app, *doc, hunk.new_start, previous);
 }
 
 void App::press_overview_mark(uint64_t hunk) {
-    goto_change_index(size_t(hunk));
+    goto_change_index(*this, size_t(hunk));
 }
 
 void App::press_change_marker(float x, float y) {
@@ -282,7 +283,7 @@ void App::change_popup_action(ChangePopupAction action) {
         if (i + 1 < n) show_change_popup(i + 1);
         break;
     case ChangePopupAction::Revert:
-        revert_change(i);
+        revert_change(*this, i);
         break;
     case ChangePopupAction::OpenDiff:
         change_markers.popup.reset();

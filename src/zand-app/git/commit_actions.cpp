@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/internal.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/conflict_regions.h"
@@ -95,14 +96,14 @@ void continue_commit(App& app, std::string message) {
         return;
     }
     if (rebase) {
-        app.start_git_rebase_continue(std::string(ZAND_CACHED_MESSAGE("git-op-continue-rebase")),
-                                      std::move(request.paths));
+        start_git_rebase_continue(app, std::string(ZAND_CACHED_MESSAGE("git-op-continue-rebase")),
+                                  std::move(request.paths));
         return;
     }
     panel.busy = true;
     request.message = std::move(message);
     request.amend = panel.amend;
-    app.start_git_commit(std::move(request));
+    start_git_commit(app, std::move(request));
 }
 
 void start_sync(App& app) {
@@ -192,7 +193,7 @@ void file_row_press(App& app, const std::string& path) {
     if (mods.ctrl) {
         app.commit_list_toggle_selected(path);
     } else if (mods.shift) {
-        app.commit_list_extend_to_path(path);
+        commit_list_extend_to_path(app, path);
     } else if (app.note_click(app.frame.pointer_x, app.frame.pointer_y) >= 2 && is_plain_file(path)) {
         open_file_in_editor(app, path);
     } else {
@@ -277,7 +278,7 @@ void App::commit_panel_action(const GitPanelTarget& target) {
         break;
     }
     case Kind::UndoCommitButton:
-        start_undo_commit();
+        start_undo_commit(*this);
         break;
     case Kind::AbortOperationButton:
         confirm_abort(*this);
@@ -365,15 +366,15 @@ void App::commit_after_save(uint64_t document, bool written) {
     if (!panel.busy) panel.push_after_commit = false;
 }
 
-void App::start_git_commit(git::CommitRequest request) {
-    if (!git.repository_root) {
-        commit_panel.busy = false;
+void start_git_commit(App& app, git::CommitRequest request) {
+    if (!app.git.repository_root) {
+        app.commit_panel.busy = false;
         return;
     }
-    request.job = panel_job(*this);
-    start_git_job([request = std::move(request)]() mutable { git::git_commit_job(std::move(request)); },
-                  UserEvent::CommitJobFinished{});
-    needs_redraw = true;
+    request.job = panel_job(app);
+    app.start_git_job([request = std::move(request)]() mutable { git::git_commit_job(std::move(request)); },
+                      UserEvent::CommitJobFinished{});
+    app.needs_redraw = true;
 }
 
 std::optional<std::string> commit_blocker_text(const App& app) {
@@ -422,15 +423,16 @@ bool git_sync_running(const App& app) {
 
 // ---- Undo, rollback
 
-void App::start_undo_commit() {
-    const git::LastCommitInfo* offered = undo_banner_commit(*this);
-    if (!offered || !git.repository_root) return;
-    git::UndoCommitRequest request{*offered, panel_job(*this)};
-    git_view.committed_oid.reset();
-    commit_panel.last_commit.reset();
-    start_git_job([request = std::move(request)]() mutable { git::git_undo_commit_job(std::move(request)); },
-                  UserEvent::CommitJobFinished{});
-    needs_redraw = true;
+void start_undo_commit(App& app) {
+    const git::LastCommitInfo* offered = undo_banner_commit(app);
+    if (!offered || !app.git.repository_root) return;
+    git::UndoCommitRequest request{*offered, panel_job(app)};
+    app.git_view.committed_oid.reset();
+    app.commit_panel.last_commit.reset();
+    app.start_git_job(
+        [request = std::move(request)]() mutable { git::git_undo_commit_job(std::move(request)); },
+        UserEvent::CommitJobFinished{});
+    app.needs_redraw = true;
 }
 
 void App::confirm_rollback(std::vector<std::string> paths) {

@@ -8,6 +8,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/state/file_diff_origin.h"
+#include "zand-app/git/internal.h"
 #include "zand-config/state_file.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
@@ -451,7 +452,7 @@ void App::commit_list_open_diff(const std::string& path) {
     commit_panel.multi_selection.clear();
     commit_panel.selected = path;
     commit_panel.anchor = path;
-    commit_list_reveal_selected();
+    commit_list_reveal_selected(*this);
     open_file_diff(path, FileDiffOrigin::CommitPanel, ++diff_tabs.diff_request);
     needs_redraw = true;
 }
@@ -504,13 +505,13 @@ void App::commit_list_select_range(size_t target_row) {
     panel.anchor = anchor.kind == CommitRow::Kind::File ? entries[anchor.entry].path : *target_path;
     panel.selected = *target_path;
     panel.multi_selection = std::move(selection);
-    commit_list_reveal_selected();
+    commit_list_reveal_selected(*this);
     needs_redraw = true;
 }
 
-void App::commit_list_extend_to_path(const std::string& path) {
-    const auto model = commit_list_build();
-    if (std::optional<size_t> row = file_row_of_path(*this, *model, path)) commit_list_select_range(*row);
+void commit_list_extend_to_path(App& app, const std::string& path) {
+    const auto model = app.commit_list_build();
+    if (std::optional<size_t> row = file_row_of_path(app, *model, path)) app.commit_list_select_range(*row);
 }
 
 void App::commit_list_select_paths(std::vector<std::string> paths) {
@@ -528,13 +529,13 @@ void App::commit_list_select_paths(std::vector<std::string> paths) {
     needs_redraw = true;
 }
 
-void App::commit_list_reveal_selected() {
-    if (!commit_panel.selected) return;
-    const auto model = commit_list_build();
-    const std::optional<size_t> row = file_row_of_path(*this, *model, *commit_panel.selected);
+void commit_list_reveal_selected(App& app) {
+    if (!app.commit_panel.selected) return;
+    const auto model = app.commit_list_build();
+    const std::optional<size_t> row = file_row_of_path(app, *model, *app.commit_panel.selected);
     if (!row) return;
-    const render::Rect area = commit_panel_layout(shell::monotonic_now()).change_list;
-    float& s = commit_panel.scroll;
+    const render::Rect area = app.commit_panel_layout(shell::monotonic_now()).change_list;
+    float& s = app.commit_panel.scroll;
     float covered = 0;
     for (const CommitStickyRow& sticky : commit_list_sticky_rows(*model, area, s))
         covered = std::max(covered, sticky.rect.y + ROW - area.y);
@@ -546,7 +547,7 @@ void App::commit_list_reveal_selected() {
     } else if (top + ROW > s + area.height) {
         s = top + ROW - area.height;
     }
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 void App::commit_list_select_first_visible() {
@@ -581,7 +582,7 @@ void App::toggle_commit_view_mode() {
     // without the lock only this window's copy changes.
     config::try_update_state_file(state_path, state, [tree](config::AppState& s) { s.commitTree = tree; });
     clamp_scroll(*this);
-    commit_list_reveal_selected();
+    commit_list_reveal_selected(*this);
     needs_redraw = true;
 }
 
@@ -720,7 +721,7 @@ void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named)
     case NamedKey::ArrowRight:
         if (!p && represent) {
             commit_list_toggle_row(*represent);
-            commit_list_reveal_selected();
+            commit_list_reveal_selected(*this);
         }
         return;
     case NamedKey::Backspace:
@@ -741,7 +742,7 @@ void App::commit_list_pointer(shell::KeyEvent::Kind kind, shell::NamedKey named)
     if (!reach) return;
     const std::string path = entries[rows[files[*reach]].entry].path;
     if (input_state.modifiers.shift)
-        commit_list_extend_to_path(path);
+        commit_list_extend_to_path(*this, path);
     else
         commit_list_open_diff(path);
 }

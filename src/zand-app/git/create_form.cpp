@@ -5,6 +5,7 @@
 // form waits for its result.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/kit/hit_rect.h"
@@ -163,38 +164,38 @@ void App::set_git_form_base_branch(std::optional<std::string> branch) {
     needs_redraw = true;
 }
 
-WorktreeNameMatch App::classify_worktree_name(std::string_view name) const {
+WorktreeNameMatch classify_worktree_name(const App& app, std::string_view name) {
     name = trim_unicode_space(name);
     WorktreeNameMatch match;
     auto held = [&](const git::GitWorktree& w) {
         return w.head.kind == git::GitHead::Kind::Branch && w.head.name == name;
     };
     auto own = [&](const git::GitWorktree& w) {
-        return git.repository_root && platform::paths_equal(w.path, git.repository_root->native());
+        return app.git.repository_root && platform::paths_equal(w.path, app.git.repository_root->native());
     };
-    for (size_t i = 0; i < git.worktrees.size(); ++i) {
-        const git::GitWorktree& w = git.worktrees[i];
+    for (size_t i = 0; i < app.git.worktrees.size(); ++i) {
+        const git::GitWorktree& w = app.git.worktrees[i];
         if (!own(w) && !w.prunable && held(w)) {
             match.kind = Match::OpenWorktree;
             match.index = i;
             return match;
         }
     }
-    for (const git::GitWorktree& w : git.worktrees)
+    for (const git::GitWorktree& w : app.git.worktrees)
         if (!own(w) && w.prunable && held(w)) {
             match.kind = Match::StaleWorktree;
             return match;
         }
     auto local = std::ranges::find_if(
-        git.branches, [&](const git::GitBranchRef& b) { return !b.is_remote && b.name == name; });
-    if (local == git.branches.end())
-        local = std::ranges::find_if(git.branches, [&](const git::GitBranchRef& b) {
+        app.git.branches, [&](const git::GitBranchRef& b) { return !b.is_remote && b.name == name; });
+    if (local == app.git.branches.end())
+        local = std::ranges::find_if(app.git.branches, [&](const git::GitBranchRef& b) {
             if (!b.is_remote) return false;
             if (b.name == name) return true;
             const size_t slash = b.name.find('/');
             return slash != std::string::npos && std::string_view(b.name).substr(slash + 1) == name;
         });
-    if (local == git.branches.end()) return match;
+    if (local == app.git.branches.end()) return match;
     if (local->is_current) {
         match.kind = Match::CurrentBranch;
         return match;
@@ -236,7 +237,7 @@ GitFormView App::git_form_view() const {
         view.location = folder_for(NO_NAME);
         return view;
     }
-    const WorktreeNameMatch match = classify_worktree_name(name);
+    const WorktreeNameMatch match = classify_worktree_name(*this, name);
     switch (match.kind) {
     case Match::NewBranchName:
         view.base_label = git_form_current_base_label(git.branches, form.base_branch);
@@ -303,35 +304,35 @@ GitFormTarget App::git_form_target_at(float x, float y) const {
     return hit;
 }
 
-void App::git_form_activate(GitFormTarget element) {
-    needs_redraw = true;
+void git_form_activate(App& app, GitFormTarget element) {
+    app.needs_redraw = true;
     switch (element) {
     case GitFormTarget::Close:
     case GitFormTarget::Cancel:
-        close_git_form();
+        app.close_git_form();
         return;
     case GitFormTarget::Create:
     case GitFormTarget::Name:
-        submit_git_form();
+        app.submit_git_form();
         return;
     case GitFormTarget::Base: {
-        if (!git_form) return;
-        const Rect base = form_layout(*this, *git_form).base;
-        build_context_menu(MenuKind::of(MenuKindTag::FormBaseBranchMenu), base.x,
-                           base.y + base.height + BASE_MENU_GAP);
+        if (!app.git_form) return;
+        const Rect base = form_layout(app, *app.git_form).base;
+        app.build_context_menu(MenuKind::of(MenuKindTag::FormBaseBranchMenu), base.x,
+                               base.y + base.height + BASE_MENU_GAP);
         return;
     }
     case GitFormTarget::Location:
-        if (git_form) show_file_dialog(FileDialogKind::GitFolder, std::nullopt);
+        if (app.git_form) app.show_file_dialog(FileDialogKind::GitFolder, std::nullopt);
         return;
     case GitFormTarget::CopyIgnored:
-        if (git_form) git_form->copy_ignored = !git_form->copy_ignored;
+        if (app.git_form) app.git_form->copy_ignored = !app.git_form->copy_ignored;
         return;
     case GitFormTarget::OpenInNewWindow:
-        if (git_form) git_form->open_in_new_window = !git_form->open_in_new_window;
+        if (app.git_form) app.git_form->open_in_new_window = !app.git_form->open_in_new_window;
         return;
     case GitFormTarget::CheckoutAfterCreate:
-        if (git_form) git_form->checkout_after_create = !git_form->checkout_after_create;
+        if (app.git_form) app.git_form->checkout_after_create = !app.git_form->checkout_after_create;
         return;
     default:
         return;
@@ -351,7 +352,7 @@ void App::git_form_pointer(float x, float y) {
         git_form->focused = GitFormTarget::Name;
         TextField::click_at(*this, x, y);
     } else if (hit != GitFormTarget::Nothing) {
-        git_form_activate(hit);
+        git_form_activate(*this, hit);
     }
 }
 
@@ -391,7 +392,7 @@ void App::git_form_key(const shell::KeyEvent& key, std::string_view text, bool c
         if (!git_form || git_form->focused == GitFormTarget::Name)
             submit_git_form();
         else
-            git_form_activate(git_form->focused);
+            git_form_activate(*this, git_form->focused);
         return;
     }
     const bool space = is(NamedKey::Space) || (key.kind == KeyEvent::Kind::Character && text == " ");
@@ -401,7 +402,7 @@ void App::git_form_key(const shell::KeyEvent& key, std::string_view text, bool c
         // The space the key commits as text would land behind a form that
         // this press closes.
         input_state.drop_next_commit = std::string(" ");
-        git_form_activate(git_form->focused);
+        git_form_activate(*this, git_form->focused);
         return;
     }
     if (ctrl && letter_v) {
@@ -435,7 +436,7 @@ void App::submit_git_form() {
                                       git::git_create_branch_job(std::move(r), std::move(action));
                                   });
     } else {
-        WorktreeNameMatch match = classify_worktree_name(name);
+        WorktreeNameMatch match = classify_worktree_name(*this, name);
         switch (match.kind) {
         case Match::NewBranchName:
             if (std::optional<std::filesystem::path> target = new_worktree_folder(name, form.location)) {
@@ -454,8 +455,8 @@ void App::submit_git_form() {
         case Match::ExistingBranch:
             if (std::optional<std::filesystem::path> target =
                     new_worktree_folder(local_name_of(match.branch), form.location))
-                checkout_in_new_worktree(std::move(match.branch), std::move(*target), copy_patterns(*this, form),
-                                         form.open_in_new_window);
+                checkout_in_new_worktree(*this, std::move(match.branch), std::move(*target),
+                                         copy_patterns(*this, form), form.open_in_new_window);
             break;
         case Match::OpenWorktree: {
             const bool new_window = form.open_in_new_window;

@@ -4,6 +4,7 @@
 // naming that repository.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-i18n/format_message.h"
 
@@ -48,7 +49,7 @@ void apply_own_result(App& app, git::GitJobResult result) {
                 args.set("summary", done.summary);
                 app.show_notice_owned(i18n::format_message_current("git-op-done-summary", args));
             }
-            app.apply_git_follow_up(std::move(done.follow_up));
+            apply_git_follow_up(app, std::move(done.follow_up));
         }
     }
     // Failed operations change the work tree too (a merge stopped at its
@@ -88,21 +89,21 @@ void App::apply_operation_results() {
     needs_redraw = true;
 }
 
-void App::apply_git_follow_up(git::GitFollowUp follow_up) {
+void apply_git_follow_up(App& app, git::GitFollowUp follow_up) {
     std::visit(
         [&]<class F>(F& f) {
             if constexpr (std::is_same_v<F, git::FollowUpFullRefresh>) {
-                git.full_refresh = true;
-                refresh_git_status();
+                app.git.full_refresh = true;
+                app.refresh_git_status();
             } else if constexpr (std::is_same_v<F, git::FollowUpOpenFolder>) {
                 if (!f.new_window) {
                     // The folder switch finds the repository anew.
-                    open_folder(std::filesystem::path(std::move(f.path)));
+                    app.open_folder(std::filesystem::path(std::move(f.path)));
                 } else {
-                    shared->queue_open_in_new_window(std::filesystem::path(std::move(f.path)));
+                    app.shared->queue_open_in_new_window(std::filesystem::path(std::move(f.path)));
                     // The repository's worktree list changed.
-                    git.full_refresh = true;
-                    refresh_git_status();
+                    app.git.full_refresh = true;
+                    app.refresh_git_status();
                 }
             }
             // Nothing to do, and the removal question is asked before.

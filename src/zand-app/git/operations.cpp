@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/internal.h"
 #include "zand-git/operations.h"
 #include "zand-git/sync.h"
 #include "zand-i18n/cached_message.h"
@@ -90,44 +91,44 @@ std::string_view abort_label_id(GitOperation operation) {
 
 } // namespace
 
-std::optional<OperationRequest> App::begin_git_operation(std::string label) {
-    if (git.busy_operation) {
-        show_notice(message("git-op-busy"));
+std::optional<OperationRequest> begin_git_operation(App& app, std::string label) {
+    if (app.git.busy_operation) {
+        app.show_notice(message("git-op-busy"));
         return std::nullopt;
     }
-    if (!git.repository_root) return std::nullopt;
-    git.busy_operation = label;
-    ++git.operation_counter;
+    if (!app.git.repository_root) return std::nullopt;
+    app.git.busy_operation = label;
+    ++app.git.operation_counter;
     OperationRequest request;
-    request.sender = results.git_results.sender;
-    request.root = git.repository_root->native();
+    request.sender = app.results.git_results.sender;
+    request.root = app.git.repository_root->native();
     request.label = std::move(label);
-    request.operation_id = git.operation_counter;
-    request.slot = git.context_slot;
+    request.operation_id = app.git.operation_counter;
+    request.slot = app.git.context_slot;
     request.environment = process_tool_environment();
-    needs_redraw = true;
+    app.needs_redraw = true;
     return request;
 }
 
 bool App::start_git_operation(std::string label, std::move_only_function<void(OperationRequest)> job) {
-    std::optional<OperationRequest> request = begin_git_operation(std::move(label));
+    std::optional<OperationRequest> request = begin_git_operation(*this, std::move(label));
     if (!request) return false;
     run_operation(*this, std::move(*request), std::move(job));
     return true;
 }
 
-void App::start_git_continue(OperationRequest request, GitOperation operation) {
-    run_operation(*this, std::move(request),
+void start_git_continue(App& app, OperationRequest request, GitOperation operation) {
+    run_operation(app, std::move(request),
                   [operation](OperationRequest r) { git::git_continue_job(std::move(r), operation); });
 }
 
-void App::start_git_abort(OperationRequest request, GitOperation operation) {
-    run_operation(*this, std::move(request),
+void start_git_abort(App& app, OperationRequest request, GitOperation operation) {
+    run_operation(app, std::move(request),
                   [operation](OperationRequest r) { git::git_abort_job(std::move(r), operation); });
 }
 
-void App::start_git_rebase_continue(std::string label, std::vector<std::string> paths) {
-    (void)start_git_operation(std::move(label), [paths = std::move(paths)](OperationRequest r) mutable {
+void start_git_rebase_continue(App& app, std::string label, std::vector<std::string> paths) {
+    (void)app.start_git_operation(std::move(label), [paths = std::move(paths)](OperationRequest r) mutable {
         git::git_rebase_continue_job(std::move(r), std::move(paths));
     });
 }
@@ -159,15 +160,17 @@ void App::start_git_remote_op(MenuActionTag action) {
             show_commit_panel();
             return;
         }
-        if (std::optional<OperationRequest> request = begin_git_operation(message(continue_label_id(operation))))
-            start_git_continue(std::move(*request), operation);
+        if (std::optional<OperationRequest> request =
+                begin_git_operation(*this, message(continue_label_id(operation))))
+            start_git_continue(*this, std::move(*request), operation);
         break;
     }
     case T::GitAbort: {
         if (!git.status || !git.status->operation) return;
         const GitOperation operation = *git.status->operation;
-        if (std::optional<OperationRequest> request = begin_git_operation(message(abort_label_id(operation))))
-            start_git_abort(std::move(*request), operation);
+        if (std::optional<OperationRequest> request =
+                begin_git_operation(*this, message(abort_label_id(operation))))
+            start_git_abort(*this, std::move(*request), operation);
         break;
     }
     case T::StashChanges:
@@ -221,7 +224,7 @@ void App::start_branch_op(BranchOp operation, git::GitBranchRef branch) {
         break;
     }
     case BranchOp::CheckoutInNewWorktree:
-        checkout_in_default_worktree(std::move(branch));
+        checkout_in_default_worktree(*this, std::move(branch));
         break;
     case BranchOp::NewBranch:
         // From the current branch the form follows HEAD.
@@ -253,7 +256,7 @@ void App::start_branch_op(BranchOp operation, git::GitBranchRef branch) {
         open_git_log();
         if (!active_tab_shows_history_log()) break;
         const git::GitBranchRef* current = current_branch(git);
-        start_git_commit_files(current ? current->name : std::string("HEAD"), std::move(branch.name));
+        start_git_commit_files(*this, current ? current->name : std::string("HEAD"), std::move(branch.name));
         break;
     }
     }

@@ -5,6 +5,7 @@
 // merge message.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-git/commit.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -89,14 +90,14 @@ void App::apply_status_results() {
     });
     if (!applied) return;
 
-    ask_repository_trust();
+    ask_repository_trust(*this);
     if (git.refresh_again) {
         git.refresh_again = false;
         refresh_git_status();
     }
     if (succeeded) {
         refresh_git_diff_tabs();
-        prefill_merge_message();
+        prefill_merge_message(*this);
     }
     needs_redraw = true;
 }
@@ -156,36 +157,37 @@ void App::apply_status(git::GitStatus status, std::optional<git::GitRefListing> 
         commit_panel.last_commit_head = seen;
         if (!head || (commit_panel.last_commit && commit_panel.last_commit->oid != *head))
             commit_panel.last_commit.reset();
-        if (head) start_git_last_commit_info();
+        if (head) start_git_last_commit_info(*this);
     }
 
-    if (reload_history) reload_history_tabs();
+    if (reload_history) reload_history_tabs(*this);
     ++git.status_generation;
 }
 
-void App::start_git_last_commit_info() {
-    if (!git.repository_root) return;
-    git::CommitPanelJob job{results.commit.sender, git.repository_root->native(), git.context_slot,
-                            git_job_environment()};
-    start_git_job([job = std::move(job)]() mutable { git::git_last_commit_info_job(std::move(job)); },
-                  UserEvent::CommitJobFinished{});
+void start_git_last_commit_info(App& app) {
+    if (!app.git.repository_root) return;
+    git::CommitPanelJob job{app.results.commit.sender, app.git.repository_root->native(),
+                            app.git.context_slot, app.git_job_environment()};
+    app.start_git_job([job = std::move(job)]() mutable { git::git_last_commit_info_job(std::move(job)); },
+                      UserEvent::CommitJobFinished{});
 }
 
-void App::prefill_merge_message() {
-    CommitPanel& panel = commit_panel;
-    const std::optional<git::GitOperation> operation = git.status ? git.status->operation : std::nullopt;
+void prefill_merge_message(App& app) {
+    CommitPanel& panel = app.commit_panel;
+    const std::optional<git::GitOperation> operation =
+        app.git.status ? app.git.status->operation : std::nullopt;
     if (!operation || *operation == git::GitOperation::Rebase) {
         panel.merge_message_prefilled = false;
         return;
     }
     // A message of the user's own is never replaced; once it is emptied a
     // later status fills it.
-    TextField& field = git_fields.commit_message;
+    TextField& field = app.git_fields.commit_message;
     if (panel.merge_message_prefilled ||
         field.text.find_first_not_of(" \t\r\n\f\v") != std::string::npos)
         return;
-    if (!git.repository_root || !git::git_context_cached(*git.context_slot)) return;
-    const std::optional<std::string> git_dir = git::resolve_git_dir(git.repository_root->native());
+    if (!app.git.repository_root || !git::git_context_cached(*app.git.context_slot)) return;
+    const std::optional<std::string> git_dir = git::resolve_git_dir(app.git.repository_root->native());
     if (!git_dir) return;
     std::ifstream file(platform::path_join(*git_dir, "MERGE_MSG"), std::ios::binary);
     if (!file) return;

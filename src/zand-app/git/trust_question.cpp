@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/internal.h"
 #include "zand-config/state_file.h"
 #include "zand-git/trust.h"
 #include "zand-i18n/format_message.h"
@@ -37,26 +38,27 @@ std::string trust_question_detail(const git::GitTrustReport& report) {
 
 } // namespace
 
-void App::ask_repository_trust() {
-    if (!git.repository_root || !git.status) return;
+void ask_repository_trust(App& app) {
+    if (!app.git.repository_root || !app.git.status) return;
     // Before git was located there is no trust cache to ask.
-    const std::optional<git::GitContext> context = git::git_context_cached(*git.context_slot);
+    const std::optional<git::GitContext> context = git::git_context_cached(*app.git.context_slot);
     if (!context || !context->trust) return;
-    const std::string root = git.repository_root->native();
+    const std::string root = app.git.repository_root->native();
     std::shared_ptr<const git::GitTrustReport> report =
-        git::git_trust_to_ask(*context, root, state, git.asked_trust_fingerprints);
+        git::git_trust_to_ask(*context, root, app.state, app.git.asked_trust_fingerprints);
     // With another dialog open the question waits for a later status.
-    if (!report || !native_window || dialog) return;
+    if (!report || !app.native_window || app.dialog) return;
 
     ConfirmDialog question;
     question.title = i18n::format_message_current(
-        "git-trust-confirm", i18n::MessageArgs().set("name", repository_display_name(*git.repository_root)));
+        "git-trust-confirm",
+        i18n::MessageArgs().set("name", repository_display_name(*app.git.repository_root)));
     question.detail = trust_question_detail(*report);
     // Neither answer is the default: Enter trusts nothing.
     question.buttons = {{i18n::format_message_current("git-trust-deny"), DIALOG_KEY_ESCAPE},
                         {i18n::format_message_current("git-trust-allow"), 0}};
-    question.on_answer = trust_answer(*git.repository_root, report->fingerprint);
-    if (open_dialog(std::move(question))) git.asked_trust_fingerprints.push_back(report->fingerprint);
+    question.on_answer = trust_answer(*app.git.repository_root, report->fingerprint);
+    if (app.open_dialog(std::move(question))) app.git.asked_trust_fingerprints.push_back(report->fingerprint);
 }
 
 void App::apply_trust_answer(std::filesystem::path root, uint64_t fingerprint, bool allowed) {

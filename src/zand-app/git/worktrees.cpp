@@ -4,10 +4,11 @@
 // question → folder to the trash → git's record). A worktree another window
 // shows is never removed from here.
 
+#include "zand-git/worktrees.h"
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/operations.h"
-#include "zand-git/worktrees.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
@@ -115,7 +116,7 @@ void App::check_worktree(size_t index) {
     if (is_own_worktree(git, worktree) || worktree.locked) return;
     const std::string name = workspace::repo_name_from_path(worktree.path);
     if (find_window_with_folder(*shared, worktree.path, window_id)) {
-        confirm_worktree_elsewhere(name, worktree.path);
+        confirm_worktree_elsewhere(*this, name, worktree.path);
         return;
     }
     git::WorktreeCheckAction action{worktree.head, worktree.path};
@@ -165,9 +166,9 @@ void App::confirm_worktree_removal(git::WorktreeCheckFacts facts) {
     (void)open_dialog(std::move(question));
 }
 
-void App::confirm_worktree_elsewhere(std::string name, std::filesystem::path shown) {
-    if (!native_window || dialog) {
-        show_error_notice(message_named("git-worktree-close-window-first", name));
+void confirm_worktree_elsewhere(App& app, std::string name, std::filesystem::path shown) {
+    if (!app.native_window || app.dialog) {
+        app.show_error_notice(message_named("git-worktree-close-window-first", name));
         return;
     }
     ConfirmDialog question;
@@ -176,7 +177,7 @@ void App::confirm_worktree_elsewhere(std::string name, std::filesystem::path sho
     question.buttons = {{message("git-worktree-switch-to-window"), DIALOG_KEY_ENTER},
                         {message("common-cancel"), DIALOG_KEY_ESCAPE}};
     question.on_answer = worktree_elsewhere_answer(std::move(shown));
-    (void)open_dialog(std::move(question));
+    (void)app.open_dialog(std::move(question));
 }
 
 void App::remove_worktree(std::filesystem::path worktree, std::optional<std::string> branch) {
@@ -194,7 +195,7 @@ void App::remove_worktree(std::filesystem::path worktree, std::optional<std::str
     }
     const std::string name = workspace::repo_name_from_path(found->path);
     if (find_window_with_folder(*shared, worktree, window_id)) {
-        confirm_worktree_elsewhere(name, std::move(worktree));
+        confirm_worktree_elsewhere(*this, name, std::move(worktree));
         return;
     }
     // The folder goes to the trash first, so git never deletes files itself.
@@ -211,32 +212,35 @@ void App::remove_worktree(std::filesystem::path worktree, std::optional<std::str
                               });
 }
 
-void App::checkout_in_new_worktree(git::GitBranchRef branch, std::filesystem::path target,
-                                   std::vector<std::string> patterns, bool new_window) {
+void checkout_in_new_worktree(App& app, git::GitBranchRef branch, std::filesystem::path target,
+                              std::vector<std::string> patterns, bool new_window) {
     const std::string local(ref_short_name(branch));
     git::WorktreeAddTrackingAction action;
     action.folder = text_of(target);
     action.local_branch = local;
-    action.local_exists = !branch.is_remote || std::ranges::any_of(git.branches, [&](const git::GitBranchRef& b) {
-                              return !b.is_remote && b.name == local;
-                          });
+    action.local_exists =
+        !branch.is_remote || std::ranges::any_of(app.git.branches, [&](const git::GitBranchRef& b) {
+            return !b.is_remote && b.name == local;
+        });
     action.listed_branch = std::move(branch.name);
     action.copy_patterns = std::move(patterns);
     action.new_window = new_window;
-    (void)start_git_operation(message_named("git-op-checkout-new-worktree", local),
-                              [action = std::move(action)](OperationRequest r) mutable {
-                                  git::git_worktree_add_tracking_job(std::move(r), std::move(action));
-                              });
+    (void)app.start_git_operation(message_named("git-op-checkout-new-worktree", local),
+                                  [action = std::move(action)](OperationRequest r) mutable {
+                                      git::git_worktree_add_tracking_job(std::move(r), std::move(action));
+                                  });
 }
 
-void App::checkout_in_default_worktree(git::GitBranchRef branch) {
-    std::optional<std::filesystem::path> target = new_worktree_folder(ref_short_name(branch), std::nullopt);
+void checkout_in_default_worktree(App& app, git::GitBranchRef branch) {
+    std::optional<std::filesystem::path> target =
+        app.new_worktree_folder(ref_short_name(branch), std::nullopt);
     if (!target) return;
-    checkout_in_new_worktree(std::move(branch), std::move(*target), settings.git.worktree_copy, true);
+    checkout_in_new_worktree(app, std::move(branch), std::move(*target), app.settings.git.worktree_copy,
+                             true);
 }
 
 std::optional<git::GitBranchRef> App::local_branch_for_new_worktree(std::string_view name) const {
-    WorktreeNameMatch match = classify_worktree_name(name);
+    WorktreeNameMatch match = classify_worktree_name(*this, name);
     if (match.kind != WorktreeNameMatch::Kind::ExistingBranch || match.branch.is_remote) return std::nullopt;
     return std::move(match.branch);
 }

@@ -2,6 +2,7 @@
 // presses name them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
 
 namespace zand::app {
@@ -9,8 +10,8 @@ namespace zand::app {
 void App::disk_conflict_action(DiskConflictAction button) {
     resolve_disk_conflict(button);
 }
-void App::message_panel_action(PanelAction button) {
-    if (uint8_t(button) <= uint8_t(PanelAction::ShowSource)) open_with_default_app(button);
+void message_panel_action(App& app, PanelAction button) {
+    if (uint8_t(button) <= uint8_t(PanelAction::ShowSource)) app.open_with_default_app(button);
 }
 
 } // namespace zand::app

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/command_groups.h"
+#include "zand-app/input/internal.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>
@@ -177,44 +178,44 @@ void App::focus_sidebar() {
     needs_redraw = true;
 }
 
-void App::tree_open_selected(bool keep_focus_in_tree) {
-    if (!file_tree) return;
-    if (file_tree->selection.size() > 1) {
-        open_selected_tree_files();
+void tree_open_selected(App& app, bool keep_focus_in_tree) {
+    if (!app.file_tree) return;
+    if (app.file_tree->selection.size() > 1) {
+        open_selected_tree_files(app);
         return;
     }
-    if (!file_tree->cursor) return;
-    const workspace::TreeRow& row = file_tree->rows[*file_tree->cursor];
+    if (!app.file_tree->cursor) return;
+    const workspace::TreeRow& row = app.file_tree->rows[*app.file_tree->cursor];
     if (!row.entry().is_file) {
-        set_tree_folder_expanded(*file_tree->cursor, FolderExpand::Toggle);
+        app.set_tree_folder_expanded(*app.file_tree->cursor, FolderExpand::Toggle);
         return;
     }
-    open_path(row.path());
-    if (keep_focus_in_tree) focus = Focus::FileTree;
+    app.open_path(row.path());
+    if (keep_focus_in_tree) app.focus = Focus::FileTree;
 }
 
-std::vector<std::filesystem::path> App::selected_tree_files() const {
+std::vector<std::filesystem::path> selected_tree_files(const App& app) {
     std::vector<std::filesystem::path> files;
-    if (!file_tree) return files;
-    for (size_t i = 0; i < file_tree->rows.size(); ++i) {
-        const workspace::TreeRow& row = file_tree->rows[i];
+    if (!app.file_tree) return files;
+    for (size_t i = 0; i < app.file_tree->rows.size(); ++i) {
+        const workspace::TreeRow& row = app.file_tree->rows[i];
         if (!row.entry().is_file) continue;
-        bool selected = file_tree->selection.empty() ? file_tree->cursor == i
-                                                     : workspace::tree_is_selected(*file_tree, i);
+        bool selected = app.file_tree->selection.empty() ? app.file_tree->cursor == i
+                                                         : workspace::tree_is_selected(*app.file_tree, i);
         if (selected) files.push_back(row.path());
     }
     return files;
 }
 
-void App::open_selected_tree_files() {
-    if (!file_tree) return;
-    std::vector<std::string> remembered = workspace::tree_selected_paths(*file_tree);
-    std::vector<std::filesystem::path> files = selected_tree_files();
+void open_selected_tree_files(App& app) {
+    if (!app.file_tree) return;
+    std::vector<std::string> remembered = workspace::tree_selected_paths(*app.file_tree);
+    std::vector<std::filesystem::path> files = selected_tree_files(app);
     for (const std::filesystem::path& path : files)
-        open_path(path);
-    if (!files.empty() && file_tree) {
-        (void)workspace::tree_select_paths(*file_tree, remembered);
-        focus = Focus::FileTree;
+        app.open_path(path);
+    if (!files.empty() && app.file_tree) {
+        (void)workspace::tree_select_paths(*app.file_tree, remembered);
+        app.focus = Focus::FileTree;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/input/command_groups.h"
+#include "zand-app/input/internal.h"
 
 namespace zand::app {
 
@@ -202,10 +203,10 @@ bool run_tree_command(App& app, Command command) {
         break;
     }
     case Command::OpenSelected:
-        app.tree_open_selected(false);
+        tree_open_selected(app, false);
         break;
     case Command::OpenAndKeepFocus:
-        app.tree_open_selected(true);
+        tree_open_selected(app, true);
         break;
     default:
         return false;

@@ -3,6 +3,7 @@
 // ends without effect.
 
 #include "zand-app/input/drags.h"
+#include "zand-app/input/internal.h"
 
 #include "zand-app/diff/diff_pointer.h"
 #include "zand-app/git/log/list_scroll.h"
@@ -212,10 +213,10 @@ void drive_pointer_drag(App& app, float x, float y) {
     case K::None:
         break;
     case K::TextUnits:
-        app.drag_select_by_unit(TextUnit(d.unit), d.start, d.end, x, y);
+        drag_select_by_unit(app, TextUnit(d.unit), d.start, d.end, x, y);
         break;
     case K::TextLines:
-        app.drag_select_lines(d.start, x, y);
+        drag_select_lines(app, d.start, x, y);
         break;
     case K::Box:
         app.drag_box_select(x, y);
@@ -255,7 +256,7 @@ void drive_pointer_drag(App& app, float x, float y) {
         thumb_drag(app, ScrollbarId(d.unit), d.value, x, y);
         break;
     case K::FieldSelect:
-        app.field_selection_step(x, y);
+        field_selection_step(app, x, y);
         break;
     case K::DiffCaret:
         app.diff_drag_right_text(selection_unit(d.unit), d.start, d.end, d.alt != 0, x, y);

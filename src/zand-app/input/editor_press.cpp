@@ -2,6 +2,7 @@
 // selection, an added caret or go to definition, and the drag it starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-app/input/state/text_unit.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/word_boundaries.h"
@@ -108,8 +109,8 @@ void App::editor_press(float x, float y) {
 }
 
 // The middle button in plain text draws a column selection from the point.
-void App::editor_middle_press(float x, float y) {
-    start_box_selection(x, y);
+void editor_middle_press(App& app, float x, float y) {
+    app.start_box_selection(x, y);
 }
 
 void App::start_box_selection(float x, float y) {

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/state/git_form_target.h"
+#include "zand-app/input/internal.h"
 #include "zand-platform/invariant.h"
 
 namespace zand::app {
@@ -23,48 +24,48 @@ uint32_t move_flags(MoveKind kind, bool forward, bool extend) {
 } // namespace
 
 // Each field joins here once its owner exists.
-TextField* App::field_for(Focus which) {
+TextField* field_for(App& app, Focus which) {
     switch (which) {
     case Focus::QuickOpen:
-        return &quick_open.query;
+        return &app.quick_open.query;
     // The prompt overlay lies above the tree, so its field comes first.
     case Focus::Prompt:
-        if (prompt_field) return &*prompt_field;
-        return tree_view.name_edit ? &*tree_view.name_edit : nullptr;
+        if (app.prompt_field) return &*app.prompt_field;
+        return app.tree_view.name_edit ? &*app.tree_view.name_edit : nullptr;
     case Focus::FindField:
-        return find_bar_visible ? &find.query : nullptr;
+        return app.find_bar_visible ? &app.find.query : nullptr;
     case Focus::ReplaceField:
-        return find_bar_visible && pane.find.replace_shown ? &find.replace : nullptr;
+        return app.find_bar_visible && app.pane.find.replace_shown ? &app.find.replace : nullptr;
     case Focus::SearchQuery:
-        return &search_fields.query;
+        return &app.search_fields.query;
     case Focus::SearchReplace:
-        return &search_fields.replace;
+        return &app.search_fields.replace;
     case Focus::SearchInclude:
-        return &search_fields.include;
+        return &app.search_fields.include;
     case Focus::SearchExclude:
-        return &search_fields.exclude;
+        return &app.search_fields.exclude;
     case Focus::SettingsField:
-        return settings_page.field_edit ? &settings_page.field_edit->field : nullptr;
+        return app.settings_page.field_edit ? &app.settings_page.field_edit->field : nullptr;
     case Focus::ShortcutsSearch:
-        return &keys_page.search;
+        return &app.keys_page.search;
     case Focus::GitPanelField:
-        return &git_fields.commit_message;
+        return &app.git_fields.commit_message;
     case Focus::HistoryFilter:
-        return &git_fields.history_filter;
+        return &app.git_fields.history_filter;
     case Focus::TerminalFind:
-        return terminal.find ? &terminal.find->query : nullptr;
+        return app.terminal.find ? &app.terminal.find->query : nullptr;
     case Focus::TerminalTabRename:
-        return terminal.rename ? &terminal.rename->second : nullptr;
+        return app.terminal.rename ? &app.terminal.rename->second : nullptr;
     // Only while the name has the form's focus: other elements take no text.
     case Focus::GitCreateForm:
-        return git_form && git_form->focused == GitFormTarget::Name ? &git_form->name : nullptr;
+        return app.git_form && app.git_form->focused == GitFormTarget::Name ? &app.git_form->name : nullptr;
     default:
         return nullptr;
     }
 }
 
 TextField* App::field_of_focus() {
-    return field_for(focus);
+    return field_for(*this, focus);
 }
 
 void App::focused_field_op(uint32_t flags) {

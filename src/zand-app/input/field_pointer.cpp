@@ -3,6 +3,7 @@
 // a triple click everything.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-platform/unicode.h"
 
 namespace zand::app {
@@ -63,12 +64,12 @@ void TextField::click_at(App& app, float x, float y) {
     app.needs_redraw = true;
 }
 
-void App::field_selection_step(float x, float y) {
-    TextField* field = field_of_focus();
+void field_selection_step(App& app, float x, float y) {
+    TextField* field = app.field_of_focus();
     if (!field) return;
     field->caret = field->clamp_to_char(field->char_at_x(x, y));
     field->last_edit_was_typing = false;
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

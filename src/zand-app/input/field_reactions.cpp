@@ -1,6 +1,7 @@
 // What a window does at once when the text of its focused field changed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 
 namespace zand::app {
 
@@ -20,7 +21,7 @@ void App::field_changed() {
     case Focus::SearchExclude: {
         // Typing waits for a pause before the project search restarts; an
         // empty query restarts it at once, which empties the results.
-        TextField* query = field_for(Focus::SearchQuery);
+        TextField* query = field_for(*this, Focus::SearchQuery);
         if (query && !query->text.empty()) {
             search_restart.search_deadline = shell::monotonic_now() + SearchRestart::DELAY;
         } else {

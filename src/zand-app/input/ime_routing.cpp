@@ -4,6 +4,7 @@
 // focused field with its live reaction.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 
 #include <utility>
 
@@ -42,30 +43,30 @@ void App::handle_ime_input(const shell::ImeInput& input) {
         if (std::exchange(input_state.drop_next_commit, std::nullopt) == input.text) break;
         // Nothing behind an open question changes.
         if (dialog) break;
-        commit_text(input.text);
+        commit_text(*this, input.text);
         break;
     }
     needs_redraw = true;
 }
 
-void App::commit_text(const std::string& text) {
-    switch (focus) {
+void commit_text(App& app, const std::string& text) {
+    switch (app.focus) {
     case Focus::Editor: {
         if (text.empty()) return;
         // Typing goes to the source even while the preview beside it had
         // the keys.
-        return_keys_to_source();
-        if (std::optional<FollowingDiff> diff = active_following_diff()) {
+        app.return_keys_to_source();
+        if (std::optional<App::FollowingDiff> diff = app.active_following_diff()) {
             // A diff tab of a work-tree file edits that file's open document,
             // and stays in front, following it.
-            std::optional<size_t> file_tab = document_for_path(diff->path, false).index;
+            std::optional<size_t> file_tab = app.document_for_path(diff->path, false).index;
             if (!file_tab) return;
-            edit_through_comparison(diff->tab, *file_tab, [&] {
-                apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
+            app.edit_through_comparison(diff->tab, *file_tab, [&] {
+                app.apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
             });
             return;
         }
-        apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
+        app.apply_edit_action(EditAction::with_text(EditActionKind::InsertText, text));
         return;
     }
     // These take no text.
@@ -75,17 +76,17 @@ void App::commit_text(const std::string& text) {
     case Focus::GitChangeList:
         return;
     case Focus::Terminal:
-        if (!text.empty()) send_terminal_input(text);
+        if (!text.empty()) app.send_terminal_input(text);
         return;
     default:
         break;
     }
     // A focus whose field is closed drops the text.
-    TextField* field = field_of_focus();
+    TextField* field = app.field_of_focus();
     if (!field) return;
-    if (field->insert_text(text)) field_changed();
+    if (field->insert_text(text)) app.field_changed();
     // Even a refused text shows the caret at once.
-    restart_caret_blink();
+    app.restart_caret_blink();
 }
 
 } // namespace zand::app

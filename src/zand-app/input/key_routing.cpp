@@ -5,6 +5,7 @@
 // a key's own text only names chords and feeds type-ahead.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-platform/unicode.h"
 
 namespace zand::app {
@@ -59,7 +60,7 @@ void App::handle_key_input(const shell::KeyInput& input) {
         input_state.drop_next_commit = typed_text(text, held);
         on_menu_choice(menu_key(key));
     } else if (frame.settings_page_open) {
-        settings_page_key(key, text, ctrl);
+        settings_page_key(*this, key, text, ctrl);
     } else if (git_form) {
         git_form_key(key, text, ctrl);
     } else {
@@ -74,48 +75,48 @@ void App::handle_key_input(const shell::KeyInput& input) {
             // of the rename field itself keep it open.
             if (arrived_at != Focus::TerminalTabRename) commit_terminal_tab_rename();
         } else {
-            route_focused_key(key, text, ctrl);
+            route_focused_key(*this, key, text, ctrl);
         }
     }
     // A command run later by other means is no key repeat.
     input_state.key_repeat = false;
 }
 
-void App::route_focused_key(const shell::KeyEvent& key, const std::string& text, bool ctrl) {
-    switch (focus) {
+void route_focused_key(App& app, const shell::KeyEvent& key, const std::string& text, bool ctrl) {
+    switch (app.focus) {
     case Focus::Editor:
-        editor_tab_handle_key(key, ctrl);
+        app.editor_tab_handle_key(key, ctrl);
         break;
     case Focus::FileTree:
-        tree_handle_key(key);
+        app.tree_handle_key(key);
         break;
     case Focus::FindField:
     case Focus::ReplaceField:
-        text_field_key(key, text, ctrl);
+        text_field_key(app, key, text, ctrl);
         break;
     case Focus::Prompt:
-        prompt_key(key, text, ctrl);
+        prompt_key(app, key, text, ctrl);
         break;
     case Focus::SearchQuery:
     case Focus::SearchReplace:
     case Focus::SearchInclude:
     case Focus::SearchExclude:
-        search_panel_key(key, text, ctrl);
+        app.search_panel_key(key, text, ctrl);
         break;
     case Focus::SearchResults:
-        search_results_key(key.kind, key.named);
+        app.search_results_key(key.kind, key.named);
         break;
     case Focus::Terminal:
-        encode_terminal_key(key);
+        app.encode_terminal_key(key);
         break;
     case Focus::TerminalFind:
-        goto_terminal_find_match(key, text, ctrl);
+        app.goto_terminal_find_match(key, text, ctrl);
         break;
     case Focus::TerminalTabRename:
-        terminal_rename_field_key(key, text, ctrl);
+        app.terminal_rename_field_key(key, text, ctrl);
         break;
     case Focus::QuickOpen:
-        quick_open_handle_key(key, text, ctrl);
+        app.quick_open_handle_key(key, text, ctrl);
         break;
     // The settings page and the Git form take their keys before the
     // bindings do.
@@ -125,13 +126,13 @@ void App::route_focused_key(const shell::KeyEvent& key, const std::string& text,
     case Focus::GitCreateForm:
         break;
     case Focus::GitPanelField:
-        text_field_input(key, text, ctrl);
+        app.text_field_input(key, text, ctrl);
         break;
     case Focus::GitChangeList:
-        commit_list_pointer(key.kind, key.named);
+        app.commit_list_pointer(key.kind, key.named);
         break;
     case Focus::HistoryFilter:
-        text_field_escape_key(key, text, ctrl);
+        text_field_escape_key(app, key, text, ctrl);
         break;
     }
 }

@@ -2,6 +2,7 @@
 // Git history filter; the keys they leave edit the field as in every other.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 
 #include <cmath>
 #include <optional>
@@ -57,30 +58,30 @@ bool move_to_visual_line(TextField& field, bool down, bool extend) {
 
 } // namespace
 
-void App::text_field_key(const KeyEvent& key, std::string_view text, bool ctrl) {
-    const std::optional<NamedKey> named = plain_named(*this, key, ctrl);
-    TextField* field = field_of_focus();
-    const bool shift = input_state.modifiers.shift;
+void text_field_key(App& app, const KeyEvent& key, std::string_view text, bool ctrl) {
+    const std::optional<NamedKey> named = plain_named(app, key, ctrl);
+    TextField* field = app.field_of_focus();
+    const bool shift = app.input_state.modifiers.shift;
     if (named == NamedKey::Escape) {
-        close_find_bar();
+        app.close_find_bar();
     } else if (named == NamedKey::Enter) {
-        if (focus == Focus::ReplaceField)
-            replace_one();
+        if (app.focus == Focus::ReplaceField)
+            app.replace_one();
         else
-            step_to_match(shift);
+            app.step_to_match(shift);
     } else if (named == NamedKey::Tab) {
-        if (pane.find.replace_shown)
-            move_focus(*this, focus == Focus::FindField ? Focus::ReplaceField : Focus::FindField);
+        if (app.pane.find.replace_shown)
+            move_focus(app, app.focus == Focus::FindField ? Focus::ReplaceField : Focus::FindField);
         else
-            move_focus(*this, Focus::Editor);
-        restart_caret_blink();
-        needs_redraw = true;
+            move_focus(app, Focus::Editor);
+        app.restart_caret_blink();
+        app.needs_redraw = true;
     } else if ((named == NamedKey::ArrowUp || named == NamedKey::ArrowDown) && !shift && field) {
-        if (field->history_step(named == NamedKey::ArrowUp)) field_changed();
-        restart_caret_blink();
-        needs_redraw = true;
+        if (field->history_step(named == NamedKey::ArrowUp)) app.field_changed();
+        app.restart_caret_blink();
+        app.needs_redraw = true;
     } else {
-        text_field_shortcut(key, text, ctrl);
+        app.text_field_shortcut(key, text, ctrl);
     }
 }
 
@@ -125,21 +126,21 @@ void App::text_field_input(const KeyEvent& key, std::string_view text, bool ctrl
     needs_redraw = true;
 }
 
-void App::text_field_escape_key(const KeyEvent& key, std::string_view text, bool ctrl) {
-    const std::optional<NamedKey> named = plain_named(*this, key, ctrl);
-    TextField* field = field_of_focus();
+void text_field_escape_key(App& app, const KeyEvent& key, std::string_view text, bool ctrl) {
+    const std::optional<NamedKey> named = plain_named(app, key, ctrl);
+    TextField* field = app.field_of_focus();
     if (named == NamedKey::Escape && field && !field->text.empty()) {
         // One undoable edit: Ctrl+Z brings the filter back.
         field->select_all();
-        if (field->replace_range("", false)) field_changed();
+        if (field->replace_range("", false)) app.field_changed();
     } else if (named == NamedKey::Escape || named == NamedKey::Enter || named == NamedKey::ArrowDown) {
         // Back to the history list.
-        move_focus(*this, Focus::Editor);
+        move_focus(app, Focus::Editor);
     } else {
-        return text_field_shortcut(key, text, ctrl);
+        return app.text_field_shortcut(key, text, ctrl);
     }
-    restart_caret_blink();
-    needs_redraw = true;
+    app.restart_caret_blink();
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

@@ -5,6 +5,7 @@
 
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/input/drags.h"
+#include "zand-app/input/internal.h"
 #include "zand-app/input/scrollbar_geometry.h"
 #include "zand-app/kit/scroll_area.h"
 #include "zand-app/terminal/terminal_ops.h"
@@ -95,7 +96,7 @@ void App::handle_pointer_move(float x, float y) {
         return;
     }
     if (frame.context_menu_open || context_menu) {
-        popup_pointer_move(x, y);
+        popup_pointer_move(*this, x, y);
         return;
     }
     if (git_form || frame.settings_page_open) {
@@ -111,7 +112,8 @@ void App::handle_pointer_move(float x, float y) {
             needs_redraw = true;
         }
         apply_cursor_icon();
-        if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect) field_selection_step(x, y);
+        if (input_state.pointer_drag.kind == PointerDrag::Kind::FieldSelect)
+            field_selection_step(*this, x, y);
         return;
     }
     if (input_state.tree_press) tree_drag_move(x, y);

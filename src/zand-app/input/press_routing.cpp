@@ -6,13 +6,14 @@
 // pointer's moves carry them and the release ends them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/app/state/window_button.h"
+#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/frame/state/status_segment.h"
+#include "zand-app/input/internal.h"
+#include "zand-app/kit/terminal_palette.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/kit/terminal_palette.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void middle_press(App& app, float x, float y) {
     if (!covering_page_shown(app) && !app.quick_open.visible) {
         if (rect_holds(app.layout.text_area, x, y) && app.active_tab_is_pristine() &&
             !app.diff_view_shown()) {
-            app.editor_middle_press(x, y);
+            editor_middle_press(app, x, y);
             return;
         }
         // A column selection in the followed document, without modifiers.
@@ -386,7 +387,7 @@ void App::press_region(const WindowRegion& region, float x, float y) {
         tree_press(x, y);
         break;
     case RegionKind::MessagePanelButton:
-        message_panel_action(PanelAction(uint8_t(a)));
+        message_panel_action(*this, PanelAction(uint8_t(a)));
         break;
     case RegionKind::DiffControl:
         if (a <= uint64_t(DiffTabActionKind::ToggleHunkIncluded))

@@ -3,6 +3,7 @@
 // the tree, Escape cancels, everything else edits the field.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-git/operations.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
@@ -37,60 +38,60 @@ void submit_git_prompt(App& app, PromptKind kind, std::string_view text) {
 
 } // namespace
 
-void App::prompt_key(const shell::KeyEvent& key, std::string_view text, bool ctrl) {
-    const bool naming = tree_view.name_edit.has_value();
+void prompt_key(App& app, const shell::KeyEvent& key, std::string_view text, bool ctrl) {
+    const bool naming = app.tree_view.name_edit.has_value();
     if (is_named(key, shell::NamedKey::Enter)) {
         if (naming) {
-            commit_tree_edit();
+            app.commit_tree_edit();
             return;
         }
-        if (!prompt_field) return;
-        std::string typed = std::move(prompt_field->text);
-        PromptKind kind = std::exchange(prompt_kind, PromptKind{});
-        prompt_field.reset();
-        focus = Focus::Editor;
+        if (!app.prompt_field) return;
+        std::string typed = std::move(app.prompt_field->text);
+        PromptKind kind = std::exchange(app.prompt_kind, PromptKind{});
+        app.prompt_field.reset();
+        app.focus = Focus::Editor;
         switch (kind.tag) {
         case PromptKind::Tag::GoToLine:
-            open_location_spec(typed);
+            app.open_location_spec(typed);
             break;
         case PromptKind::Tag::StashMessage:
         case PromptKind::Tag::NewTag:
-            submit_git_prompt(*this, std::move(kind), trim_unicode_space(typed));
+            submit_git_prompt(app, std::move(kind), trim_unicode_space(typed));
             break;
         case PromptKind::Tag::SavePath:
         case PromptKind::Tag::OpenFile:
         case PromptKind::Tag::OpenFolder:
-            submit_path_prompt(std::move(kind), typed);
+            app.submit_path_prompt(std::move(kind), typed);
             break;
         }
-        relayout();
-        needs_redraw = true;
+        app.relayout();
+        app.needs_redraw = true;
         return;
     }
     if (is_named(key, shell::NamedKey::Tab) && naming) {
-        focus = Focus::FileTree;
+        app.focus = Focus::FileTree;
         return;
     }
     if (is_named(key, shell::NamedKey::Escape)) {
-        input_state.preedit_field.clear();
+        app.input_state.preedit_field.clear();
         if (naming) {
-            tree_view.name_edit.reset();
-            tree_view.name_error.clear();
-            tree_view.new_entry_row.reset();
-            tree_commands.edit.reset();
-            focus = Focus::FileTree;
+            app.tree_view.name_edit.reset();
+            app.tree_view.name_error.clear();
+            app.tree_view.new_entry_row.reset();
+            app.tree_commands.edit.reset();
+            app.focus = Focus::FileTree;
         } else {
-            prompt_field.reset();
+            app.prompt_field.reset();
             // A Save As cancelled: a close that waited for it is abandoned.
-            drop_unanswered_path_prompt();
-            prompt_kind = PromptKind{};
-            focus = Focus::Editor;
+            app.drop_unanswered_path_prompt();
+            app.prompt_kind = PromptKind{};
+            app.focus = Focus::Editor;
         }
-        relayout();
-        needs_redraw = true;
+        app.relayout();
+        app.needs_redraw = true;
         return;
     }
-    text_field_shortcut(key, text, ctrl);
+    app.text_field_shortcut(key, text, ctrl);
 }
 
 } // namespace zand::app

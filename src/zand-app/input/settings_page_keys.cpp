@@ -3,6 +3,7 @@
 // labels.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/internal.h"
 #include "zand-platform/unicode.h"
 
 namespace zand::app {
@@ -47,27 +48,27 @@ void App::toggle_key_recording() {
     note_input(*this);
 }
 
-void App::settings_page_key(const KeyEvent& key, const std::string& text, bool ctrl) {
-    bool shift = input_state.modifiers.shift;
+void settings_page_key(App& app, const KeyEvent& key, const std::string& text, bool ctrl) {
+    bool shift = app.input_state.modifiers.shift;
     bool close_keys = ctrl && (text == "w" || text == ",");
-    if (focus == Focus::ShortcutsSearch) {
-        KeysPageState& page = keys_page;
+    if (app.focus == Focus::ShortcutsSearch) {
+        KeysPageState& page = app.keys_page;
         KeyChord chord =
-            KeyChord::from_key_event(key, platform::to_lower(text), key.location, input_state.modifiers);
+            KeyChord::from_key_event(key, platform::to_lower(text), key.location, app.input_state.modifiers);
         if (!chord.is_none()) {
             KeyLookup found =
                 lookup_key_binding(key_bindings(), chord, KeyChord::none(), BindingContext::KeysPage);
             if (found.kind == KeyLookup::Kind::Commands && found.count > 0 &&
                 found.commands[0] == Command::RecordKeys) {
-                toggle_key_recording();
+                app.toggle_key_recording();
                 return;
             }
             bool plain_escape = chord == KeyChord::of_key(ChordKey::Esc, 0);
             if (page.key_recording) {
                 if (plain_escape) {
                     page.key_recording = false;
-                    focus = Focus::ShortcutsSearch;
-                    note_input(*this);
+                    app.focus = Focus::ShortcutsSearch;
+                    note_input(app);
                     return;
                 }
                 // A second chord joins the first, as in a two-key binding;
@@ -79,77 +80,77 @@ void App::settings_page_key(const KeyEvent& key, const std::string& text, bool c
                 replace_field_text(field, label);
                 page.recorded_chord = true;
                 page.keys_list_selection = 0;
-                settings_page.scroll = 0;
-                needs_redraw = true;
+                app.settings_page.scroll = 0;
+                app.needs_redraw = true;
                 return;
             }
             if (plain_escape) {
                 // The first Escape clears the search, the second leaves.
                 if (page.search.text.empty()) {
-                    close_settings_page();
+                    app.close_settings_page();
                     return;
                 }
                 replace_field_text(page.search, "");
-                field_changed();
-                note_input(*this);
+                app.field_changed();
+                note_input(app);
                 return;
             }
         }
         if (is_named(key, NamedKey::Tab)) {
-            if (shift) move_settings_focus(false);
+            if (shift) app.move_settings_focus(false);
         } else if (is_named(key, NamedKey::ArrowDown)) {
-            settings_scroll(-SETTINGS_ARROW_SCROLL);
+            app.settings_scroll(-SETTINGS_ARROW_SCROLL);
         } else if (is_named(key, NamedKey::ArrowUp)) {
-            settings_scroll(SETTINGS_ARROW_SCROLL);
+            app.settings_scroll(SETTINGS_ARROW_SCROLL);
         } else if (close_keys) {
-            close_settings_page();
+            app.close_settings_page();
         } else if (ctrl && text == "v") {
-            paste();
+            app.paste();
         } else {
-            text_field_shortcut(key, text, ctrl);
+            app.text_field_shortcut(key, text, ctrl);
         }
         return;
     }
     if (close_keys) {
-        close_settings_page();
+        app.close_settings_page();
         return;
     }
-    if (focus == Focus::SettingsField) {
+    if (app.focus == Focus::SettingsField) {
         if (is_named(key, NamedKey::Enter))
-            commit_settings_field();
+            app.commit_settings_field();
         else if (is_named(key, NamedKey::Tab))
-            move_settings_focus(!shift);
+            app.move_settings_focus(!shift);
         else if (is_named(key, NamedKey::Escape))
-            end_settings_field_edit();
+            app.end_settings_field_edit();
         else if (ctrl && text == "v")
-            paste();
+            app.paste();
         else
-            text_field_shortcut(key, text, ctrl);
+            app.text_field_shortcut(key, text, ctrl);
         return;
     }
     if (key.kind != KeyEvent::Kind::Named) return;
     switch (key.named) {
     case NamedKey::Enter:
     case NamedKey::Space:
-        settings_activate_row();
+        app.settings_activate_row();
         break;
     case NamedKey::Tab:
-        move_settings_focus(!shift);
+        app.move_settings_focus(!shift);
         break;
     case NamedKey::ArrowDown:
-        move_settings_focus(true);
+        app.move_settings_focus(true);
         break;
     case NamedKey::ArrowUp:
-        move_settings_focus(false);
+        app.move_settings_focus(false);
         break;
     case NamedKey::ArrowLeft:
-        adjust_settings_row(false);
+        app.adjust_settings_row(false);
         break;
     case NamedKey::ArrowRight:
-        adjust_settings_row(true);
+        app.adjust_settings_row(true);
         break;
     case NamedKey::Escape:
-        close_settings_page();
+        app.close_settings_page();
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 // above or below the text.
 
 #include "zand-app/input/drags.h"
+#include "zand-app/input/internal.h"
 #include "zand-app/input/state/text_unit.h"
 #include "zand-editor/word_boundaries.h"
 
@@ -85,12 +86,12 @@ bool App::editor_autoscroll_pending() const {
     return false;
 }
 
-void App::drag_select_by_unit(TextUnit granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
-                              float y) {
-    bool scrolled = drag_autoscroll_step(y);
-    std::optional<uint64_t> at = drag_offset(*this, x, y);
+void drag_select_by_unit(App& app, TextUnit granularity, uint64_t anchor_start, uint64_t anchor_end, float x,
+                         float y) {
+    bool scrolled = app.drag_autoscroll_step(y);
+    std::optional<uint64_t> at = drag_offset(app, x, y);
     if (!at) return;
-    editor::Document& doc = *active_document();
+    editor::Document& doc = *app.active_document();
     uint64_t o = std::min(*at, doc.text().len_chars());
     if (granularity == TextUnit::Chars) {
         doc.set_selection(anchor_start, o);
@@ -102,14 +103,14 @@ void App::drag_select_by_unit(TextUnit granularity, uint64_t anchor_start, uint6
         else
             doc.set_selection(anchor_start, word_end);
     }
-    after_text_drag(*this, scrolled);
+    after_text_drag(app, scrolled);
 }
 
-void App::drag_select_lines(uint64_t anchor_line, float x, float y) {
-    bool scrolled = drag_autoscroll_step(y);
-    std::optional<uint64_t> at = drag_offset(*this, x, y);
+void drag_select_lines(App& app, uint64_t anchor_line, float x, float y) {
+    bool scrolled = app.drag_autoscroll_step(y);
+    std::optional<uint64_t> at = drag_offset(app, x, y);
     if (!at) return;
-    editor::Document& doc = *active_document();
+    editor::Document& doc = *app.active_document();
     const editor::DocumentText& text = doc.text();
     uint64_t len = text.len_chars();
     uint64_t last = text.len_lines() - 1;
@@ -118,7 +119,7 @@ void App::drag_select_lines(uint64_t anchor_line, float x, float y) {
     uint64_t bottom = std::max(anchor_line, line);
     uint64_t head = bottom >= last ? len : text.line_to_char(bottom + 1);
     doc.set_selection(text.line_to_char(top), head);
-    after_text_drag(*this, scrolled);
+    after_text_drag(app, scrolled);
 }
 
 } // namespace zand::app

@@ -1,12 +1,13 @@
 // Links followed from the Markdown preview: files opened in the same
 // preview mode at their anchor, web addresses handed to the desktop.
 
-#include "zand-app/app/app.h"
-#include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/preview/layout/links.h"
+#include "zand-app/app/app.h"
+#include "zand-app/desktop/links.h"
+#include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_links.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/desktop/links.h"
 #include "zand-i18n/format_message.h"
 
 #include <system_error>
@@ -20,7 +21,7 @@ void follow_preview_link(App& app, std::string_view target) {
     if (local) {
         std::error_code error;
         if (std::filesystem::is_regular_file(*local, error))
-            app.open_linked_file(*local, target);
+            open_linked_file(app, *local, target);
         else
             app.show_notice(i18n::format_message_current("preview-markdown-link-file-not-found"));
         return;
@@ -31,15 +32,15 @@ void follow_preview_link(App& app, std::string_view target) {
             "preview-markdown-link-open-failed", i18n::MessageArgs().set("error", opened.error().text())));
 }
 
-void App::open_linked_file(const std::filesystem::path& path, std::string_view link) {
+void open_linked_file(App& app, const std::filesystem::path& path, std::string_view link) {
     uint8_t mode = NO_PREVIEW_MODE;
-    if (const editor::Document* doc = active_document())
+    if (const editor::Document* doc = app.active_document())
         mode = uint8_t(doc->has_preview_kind() ? doc->preview_mode() : editor::PreviewMode::Source);
     std::optional<std::string> anchor;
     if (size_t hash = link.find('#'); hash != std::string_view::npos) anchor = std::string(link.substr(hash + 1));
-    open_path(path);
+    app.open_path(path);
     // Runs once the file's text is there when it is still being read.
-    place_location_action(markdown_link_action(std::move(anchor), mode));
+    app.place_location_action(markdown_link_action(std::move(anchor), mode));
 }
 
 } // namespace zand::app

@@ -5,6 +5,7 @@
 // the others it selects the preview's own plain text.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-platform/unicode.h"
@@ -273,7 +274,7 @@ void App::reveal_preview_in_source() {
     if (doc && doc->has_preview_kind() && doc->preview_mode() == editor::PreviewMode::Preview)
         apply_preview_mode(editor::PreviewMode::Split);
     md.focused = false;
-    place_caret_at_byte(*byte);
+    place_caret_at_byte(*this, *byte);
 }
 
 } // namespace zand::app

@@ -3,6 +3,7 @@
 // details block, jump to an anchor, or follow a link.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_links.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/edit_action.h"
@@ -60,7 +61,7 @@ void flip_task_box(App& app, uint64_t offset) {
     if (md.edited_from_preview != doc->id) {
         md.edited_from_preview.reset();
         md.task_scroll.reset();
-        if (std::optional<uint64_t> caret = app.caret_byte_offset())
+        if (std::optional<uint64_t> caret = caret_byte_offset(app))
             md.task_scroll = PreviewTaskScroll{doc->id, *caret, doc->version()};
     }
     app.needs_redraw = true;

@@ -2,6 +2,7 @@
 // the caret put at a byte of the source.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
@@ -41,16 +42,16 @@ void App::scroll_preview_by(float delta) {
     scroll_markdown_preview(previews->markdown_preview.shown_scroll() - delta);
 }
 
-void App::place_caret_at_byte(uint64_t byte) {
-    editor::Document* doc = active_document();
+void place_caret_at_byte(App& app, uint64_t byte) {
+    editor::Document* doc = app.active_document();
     if (!doc || !doc->text().rope()) return;
     const platform::Rope& rope = *doc->text().rope();
     const uint64_t c = rope.byte_to_char(std::min(byte, rope.len_bytes()));
     doc->push_selection_history();
     const editor::Selection caret{c, c};
     doc->set_selections(std::span(&caret, 1), 0);
-    scroll_line_into_view(rope.char_to_line(c), false, REVEAL_FRACTION);
-    needs_redraw = true;
+    app.scroll_line_into_view(rope.char_to_line(c), false, REVEAL_FRACTION);
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

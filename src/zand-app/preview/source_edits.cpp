@@ -5,6 +5,7 @@
 #include "zand-app/preview/source_edits.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/edit_action.h"
 
@@ -66,8 +67,8 @@ bool replace_source_bytes(App& app, uint64_t start, uint64_t end, std::string_vi
     return doc->version() != version || (start == end && text.empty());
 }
 
-std::optional<uint64_t> App::caret_byte_offset() const {
-    const editor::Document* doc = active_document();
+std::optional<uint64_t> caret_byte_offset(const App& app) {
+    const editor::Document* doc = app.active_document();
     if (!doc || !doc->text().rope()) return std::nullopt;
     const platform::Rope& rope = *doc->text().rope();
     return rope.char_to_byte(std::min<uint64_t>(doc->primary_head, rope.len_chars()));
@@ -102,7 +103,7 @@ std::optional<MarkdownCaretBlock> App::markdown_block_at_caret() const {
     const platform::Rope& rope = *doc->text().rope();
     const uint64_t len = rope.len_bytes();
 
-    uint64_t h = *caret_byte_offset();
+    uint64_t h = *caret_byte_offset(*this);
     if (md.caret_drag && input_state.pointer_drag.kind == PointerDrag::Kind::PreviewText)
         h = rope.char_to_byte(std::min<uint64_t>(md.caret_drag->start, rope.len_chars()));
 

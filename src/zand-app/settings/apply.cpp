@@ -3,10 +3,11 @@
 // only what changed is brought in line.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/paint_caches.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/commands.h"
+#include "zand-app/settings/internal.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/editor/paint/paint_caches.h"
 #include "zand-config/config_file.h"
 #include "zand-render/font_discovery.h"
 
@@ -33,10 +34,10 @@ void take_tab_width(App& app, uint64_t width) {
     app.needs_redraw = true;
 }
 
-void App::apply_title_bar_style() {
-    client_decorations = settings.ui.title_bar_style != config::TitleBarStyle::Native;
-    if (native_window) native_window->set_decorations(!client_decorations);
-    needs_redraw = true;
+void apply_title_bar_style(App& app) {
+    app.client_decorations = app.settings.ui.title_bar_style != config::TitleBarStyle::Native;
+    if (app.native_window) app.native_window->set_decorations(!app.client_decorations);
+    app.needs_redraw = true;
 }
 
 void App::apply_changed_settings(const config::Settings& changed, const config::Settings& baseline) {
@@ -79,7 +80,7 @@ void App::apply_changed_settings(const config::Settings& changed, const config::
     if (old.terminal.enabled != now.terminal.enabled && old.terminal.enabled != false &&
         !now.terminal.enabled.value_or(false))
         reset_terminal_panel();
-    if (old.ui.title_bar_style != now.ui.title_bar_style) apply_title_bar_style();
+    if (old.ui.title_bar_style != now.ui.title_bar_style) apply_title_bar_style(*this);
 
     relayout();
     needs_redraw = true;

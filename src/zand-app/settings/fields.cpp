@@ -5,6 +5,7 @@
 #include "zand-app/settings/fields.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/internal.h"
 #include "zand-config/font_setting.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
@@ -116,7 +117,7 @@ void App::commit_settings_field() {
     const SettingsRow row = page.field_edit->row;
     std::optional<std::string> value = typed_value(page.field_edit->field.text);
     if (is_command_row(row)) {
-        set_formatter_choice(row.id == SettingsRowId::Fixer, row.language, std::move(value));
+        set_formatter_choice(*this, row.id == SettingsRowId::Fixer, row.language, std::move(value));
         return;
     }
     if (std::optional<std::string> problem = font_problem_message(value)) {

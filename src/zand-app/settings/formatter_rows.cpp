@@ -4,6 +4,7 @@
 #include "zand-app/settings/formatter_rows.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/settings/internal.h"
 #include "zand-app/settings/layout.h"
 #include "zand-syntax/language.h"
 #include "zand-tools/format_run.h"
@@ -141,7 +142,7 @@ void App::add_formatter_language(bool fix, std::string_view language) {
     }
     const SettingsRow row{row_id_of(task), std::string(language)};
     settings_page.focused_row = row;
-    scroll_settings_row_into_view();
+    scroll_settings_row_into_view(*this);
     // Only a custom command can serve a language no preset knows.
     if (preset_serves(task, language))
         open_settings_row_menu(row);
@@ -150,20 +151,20 @@ void App::add_formatter_language(bool fix, std::string_view language) {
     needs_redraw = true;
 }
 
-void App::set_formatter_choice(bool fix, std::string_view language, std::optional<std::string> command) {
-    auto& commands = commands_of(settings, task_of(fix));
+void set_formatter_choice(App& app, bool fix, std::string_view language, std::optional<std::string> command) {
+    auto& commands = commands_of(app.settings, task_of(fix));
     if (command)
         commands[std::string(language)] = std::move(*command);
     else
         commands.erase(std::string(language));
     // The field that typed the command is done; nothing to restore.
-    settings_page.field_edit.reset();
-    settings_page.value_to_restore.reset();
-    settings_page.field_notice.reset();
-    focus = Focus::SettingsPage;
-    save_settings();
-    refresh_formatter_rows(false);
-    needs_redraw = true;
+    app.settings_page.field_edit.reset();
+    app.settings_page.value_to_restore.reset();
+    app.settings_page.field_notice.reset();
+    app.focus = Focus::SettingsPage;
+    app.save_settings();
+    app.refresh_formatter_rows(false);
+    app.needs_redraw = true;
 }
 
 void App::toggle_format_exclusion(std::string_view language) {
@@ -183,11 +184,12 @@ void App::settings_row_command(const SettingsRow& row, MenuActionTag action, siz
     settings_page.focused_row = row;
     switch (action) {
     case MenuActionTag::ToolAuto:
-        set_formatter_choice(fix, row.language, std::nullopt);
+        set_formatter_choice(*this, fix, row.language, std::nullopt);
         break;
     case MenuActionTag::ToolPreset:
         if (preset < tools::FORMATTER_PRESETS.size())
-            set_formatter_choice(fix, row.language, std::string(tools::FORMATTER_PRESETS[preset].command));
+            set_formatter_choice(*this, fix, row.language,
+                                 std::string(tools::FORMATTER_PRESETS[preset].command));
         break;
     case MenuActionTag::ToolCustomCommand:
         begin_settings_field_edit(row);

@@ -4,9 +4,10 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/editor/paint/area.h"
 #include "zand-app/settings/commands.h"
 #include "zand-app/settings/fields.h"
-#include "zand-app/editor/paint/area.h"
+#include "zand-app/settings/internal.h"
 #include "zand-platform/background_pool.h"
 #include "zand-tools/login_environment.h"
 
@@ -159,7 +160,7 @@ void App::move_settings_focus(bool forward) {
     page.focused_row = row;
     keys_page.key_recording = false;
     focus = focus_for_row(row);
-    scroll_settings_row_into_view();
+    scroll_settings_row_into_view(*this);
     needs_redraw = true;
 }
 

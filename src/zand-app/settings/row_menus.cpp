@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/settings/internal.h"
 #include "zand-app/settings/layout.h"
 
 #include <algorithm>
@@ -30,21 +31,21 @@ bool update_check_allowed(const App& app) {
 
 } // namespace
 
-void App::scroll_settings_row_into_view() {
-    SettingsPageState& page = settings_page;
-    const SettingsLayout layout = settings_layout();
-    const SettingsLayoutRow* row = layout.find(page.focused_row);
+void scroll_settings_row_into_view(App& app) {
+    SettingsPageState& page = app.settings_page;
+    const SettingsLayout page_layout = app.settings_layout();
+    const SettingsLayoutRow* row = page_layout.find(page.focused_row);
     if (!row) return;
-    const float viewport = layout.body.height;
-    const float top = row->rect.y - layout.body.y + page.scroll;
+    const float viewport = page_layout.body.height;
+    const float top = row->rect.y - page_layout.body.y + page.scroll;
     const float bottom = top + row->rect.height;
     float scroll = page.scroll;
     if (top - ROW_REVEAL_MARGIN < scroll)
         scroll = top - ROW_REVEAL_MARGIN;
     else if (bottom > scroll + viewport)
         scroll = bottom - viewport;
-    page.scroll = std::clamp(scroll, 0.0f, std::max(layout.content_height - viewport, 0.0f));
-    needs_redraw = true;
+    page.scroll = std::clamp(scroll, 0.0f, std::max(page_layout.content_height - viewport, 0.0f));
+    app.needs_redraw = true;
 }
 
 void App::open_settings_row_menu(const SettingsRow& row) {

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/commands.h"
+#include "zand-app/settings/internal.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-config/config_file.h"
 #include "zand-i18n/format_message.h"
@@ -146,7 +147,7 @@ void App::set_setting_flag(const SettingsRow& row, bool value) {
         previews->markdown_preview.clear_image_cache();
         break;
     case Row::SystemTitleBar:
-        apply_title_bar_style();
+        apply_title_bar_style(*this);
         relayout();
         break;
     case Row::GitModule:

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/user_event.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-editor/backup_store.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
@@ -95,13 +96,13 @@ void periodic_backup_job(platform::OneshotSender<std::vector<BackupFailure>> rep
     (void)std::move(report).send(std::move(failures));
 }
 
-std::optional<fs::path> App::backup_set() const {
-    if (!backups_dir) return std::nullopt;
-    return editor::backup_dir_for_folder(*backups_dir, folder);
+std::optional<fs::path> backup_set(const App& app) {
+    if (!app.backups_dir) return std::nullopt;
+    return editor::backup_dir_for_folder(*app.backups_dir, app.folder);
 }
 
 bool App::backups_out_of_date() const {
-    std::optional<fs::path> set = backup_set();
+    std::optional<fs::path> set = backup_set(*this);
     if (!set) return false;
     for (const editor::Document& doc : documents.documents) {
         auto entry = window_backups.backups.find(doc.id);
@@ -116,39 +117,40 @@ bool App::backups_out_of_date() const {
                        [&](const auto& entry) { return !documents.find_by_id(entry.first); });
 }
 
-void App::take_backup_lock(BackupLock lock) {
-    if (!lock.fd && folder) show_error_notice(i18n::format_message_current("workspace-backup-locked"));
+void take_backup_lock(App& app, BackupLock lock) {
+    if (!lock.fd && app.folder)
+        app.show_error_notice(i18n::format_message_current("workspace-backup-locked"));
     // The old descriptor closes here, releasing its set.
-    window_backups.backup_lock = std::move(lock);
+    app.window_backups.backup_lock = std::move(lock);
 }
 
-BackupCollection App::collect_backup_records(BackupScope scope) {
+BackupCollection collect_backup_records(App& app, BackupScope scope) {
     BackupCollection collection;
-    std::optional<fs::path> set = backup_set();
+    std::optional<fs::path> set = backup_set(app);
     if (!set) return collection;
 
     // Only the holder of the set's lock writes it; a window that lost it
     // tries again, silently, at every pass.
-    if (window_backups.backup_lock && same_path(window_backups.backup_lock->folder, *set)) {
-        if (!window_backups.backup_lock->fd)
-            if (auto fd = editor::lock_backup_dir(*set)) take_backup_lock({*set, std::move(fd)});
+    if (app.window_backups.backup_lock && same_path(app.window_backups.backup_lock->folder, *set)) {
+        if (!app.window_backups.backup_lock->fd)
+            if (auto fd = editor::lock_backup_dir(*set)) take_backup_lock(app, {*set, std::move(fd)});
     } else {
-        take_backup_lock({*set, editor::lock_backup_dir(*set)});
+        take_backup_lock(app, {*set, editor::lock_backup_dir(*set)});
     }
-    if (!window_backups.backup_lock->fd) return collection;
+    if (!app.window_backups.backup_lock->fd) return collection;
 
-    for (size_t tab = 0; tab < documents.documents.size(); ++tab) {
-        const editor::Document& doc = documents.documents[tab];
-        auto entry = window_backups.backups.find(doc.id);
+    for (size_t tab = 0; tab < app.documents.documents.size(); ++tab) {
+        const editor::Document& doc = app.documents.documents[tab];
+        auto entry = app.window_backups.backups.find(doc.id);
         if (editor::backup_eligible(doc)) {
             bool matches =
-                entry != window_backups.backups.end() && backup_entry_matches(entry->second, doc, *set);
+                entry != app.window_backups.backups.end() && backup_entry_matches(entry->second, doc, *set);
             if (matches && scope == BackupScope::OutOfDate) continue;
             std::string untitled;
             if (!doc.path) {
-                auto name = window_backups.untitled_backup_names.find(doc.id);
-                if (name == window_backups.untitled_backup_names.end())
-                    name = window_backups.untitled_backup_names
+                auto name = app.window_backups.untitled_backup_names.find(doc.id);
+                if (name == app.window_backups.untitled_backup_names.end())
+                    name = app.window_backups.untitled_backup_names
                                .emplace(doc.id, editor::make_untitled_backup_name())
                                .first;
                 untitled = name->second;
@@ -161,33 +163,33 @@ BackupCollection App::collect_backup_records(BackupScope scope) {
                 // A document that changed its path (or its set) gets a new
                 // file; the old one would otherwise stay behind and come
                 // back as a second tab with stale text.
-                if (entry != window_backups.backups.end() && !same_path(entry->second.file, file))
+                if (entry != app.window_backups.backups.end() && !same_path(entry->second.file, file))
                     collection.obsolete.push_back({doc.id, entry->second.file});
                 collection.snapshots.push_back(
                     {doc.id, doc.version(), std::move(file), std::move(header), *doc.text().rope()});
             }
-        } else if (entry != window_backups.backups.end()) {
+        } else if (entry != app.window_backups.backups.end()) {
             collection.obsolete.push_back({doc.id, entry->second.file});
-            window_backups.backups.erase(entry);
+            app.window_backups.backups.erase(entry);
         }
     }
-    for (auto it = window_backups.backups.begin(); it != window_backups.backups.end();) {
-        if (documents.find_by_id(it->first)) {
+    for (auto it = app.window_backups.backups.begin(); it != app.window_backups.backups.end();) {
+        if (app.documents.find_by_id(it->first)) {
             ++it;
             continue;
         }
         collection.obsolete.push_back({it->first, it->second.file});
-        window_backups.untitled_backup_names.erase(it->first);
-        it = window_backups.backups.erase(it);
+        app.window_backups.untitled_backup_names.erase(it->first);
+        it = app.window_backups.backups.erase(it);
     }
     // A file an earlier failed pass left behind goes once the document needs
     // no backup; else with a successful write of a file elsewhere (the write
     // over the same file replaces it anyway).
-    for (auto it = failed_backup_files.begin(); it != failed_backup_files.end();) {
-        const editor::Document* doc = documents.find_by_id(it->first);
+    for (auto it = app.failed_backup_files.begin(); it != app.failed_backup_files.end();) {
+        const editor::Document* doc = app.documents.find_by_id(it->first);
         if (!doc || !editor::backup_eligible(*doc)) {
             collection.obsolete.push_back({it->first, it->second});
-            it = failed_backup_files.erase(it);
+            it = app.failed_backup_files.erase(it);
             continue;
         }
         const bool rewritten =
@@ -199,22 +201,22 @@ BackupCollection App::collect_backup_records(BackupScope scope) {
     return collection;
 }
 
-void App::record_backup_entry(uint64_t document_id, fs::path file, uint64_t version,
-                              std::optional<std::string> header) {
-    const editor::Document* doc = documents.find_by_id(document_id);
-    window_backups.backups[document_id] =
+void record_backup_entry(App& app, uint64_t document_id, fs::path file, uint64_t version,
+                         std::optional<std::string> header) {
+    const editor::Document* doc = app.documents.find_by_id(document_id);
+    app.window_backups.backups[document_id] =
         BackupEntry{std::move(file), doc ? doc->path : std::nullopt, std::move(header), version};
 }
 
 void App::poll_backup_result(ReportWait wait) {
-    if (auto failures = window_backups.take_pass_report(wait)) report_backup_failure(*failures);
+    if (auto failures = window_backups.take_pass_report(wait)) report_backup_failure(*this, *failures);
 }
 
-void App::report_backup_failure(std::span<const BackupFailure> failures) {
+void report_backup_failure(App& app, std::span<const BackupFailure> failures) {
     // A document written since its failure has its backup where the entry
     // says; its old file was replaced or removed with the pass.
-    std::erase_if(failed_backup_files, [&](const auto& failed) {
-        return window_backups.backups.contains(failed.first) &&
+    std::erase_if(app.failed_backup_files, [&](const auto& failed) {
+        return app.window_backups.backups.contains(failed.first) &&
                std::none_of(failures.begin(), failures.end(),
                             [&](const BackupFailure& f) { return f.document_id == failed.first; });
     });
@@ -222,15 +224,15 @@ void App::report_backup_failure(std::span<const BackupFailure> failures) {
     // older backup of the same document) is remembered, so that a save
     // removes it even though no entry names it any more.
     for (const BackupFailure& failure : failures) {
-        auto entry = window_backups.backups.find(failure.document_id);
-        if (entry == window_backups.backups.end()) continue;
-        failed_backup_files.try_emplace(failure.document_id, entry->second.file);
-        window_backups.backups.erase(entry);
+        auto entry = app.window_backups.backups.find(failure.document_id);
+        if (entry == app.window_backups.backups.end()) continue;
+        app.failed_backup_files.try_emplace(failure.document_id, entry->second.file);
+        app.window_backups.backups.erase(entry);
     }
-    if (failures.empty() || window_backups.backup_failure_reported) return;
-    window_backups.backup_failure_reported = true;
-    show_error_notice(i18n::format_message_current("workspace-backup-failed",
-                                                   i18n::MessageArgs().set("error", failures.front().error)));
+    if (failures.empty() || app.window_backups.backup_failure_reported) return;
+    app.window_backups.backup_failure_reported = true;
+    app.show_error_notice(i18n::format_message_current(
+        "workspace-backup-failed", i18n::MessageArgs().set("error", failures.front().error)));
 }
 
 std::set<uint64_t> App::backup_all_now() {
@@ -239,7 +241,7 @@ std::set<uint64_t> App::backup_all_now() {
         window_backups.kept_backups.clear();
         return {};
     }
-    BackupCollection collection = collect_backup_records(BackupScope::All);
+    BackupCollection collection = collect_backup_records(*this, BackupScope::All);
     std::set<uint64_t> kept(collection.unchanged.begin(), collection.unchanged.end());
     std::vector<BackupFailure> failures;
     for (BackupSnapshot& snapshot : collection.snapshots) {
@@ -248,14 +250,14 @@ std::set<uint64_t> App::backup_all_now() {
             continue;
         }
         kept.insert(snapshot.document_id);
-        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version,
+        record_backup_entry(*this, snapshot.document_id, snapshot.file, snapshot.version,
                             std::move(snapshot.header));
     }
     std::vector<fs::path> current;
     for (const auto& [id, entry] : window_backups.backups)
         current.push_back(entry.file);
     remove_stale_backup_files(std::move(collection.obsolete), current, failures);
-    report_backup_failure(failures);
+    report_backup_failure(*this, failures);
     window_backups.kept_backups = kept;
     return kept;
 }
@@ -295,9 +297,9 @@ std::optional<Instant> App::backup_step(Instant now) {
     if (now < *window_backups.backup_deadline) return window_backups.backup_deadline;
 
     window_backups.backup_deadline.reset();
-    BackupCollection collection = collect_backup_records(BackupScope::OutOfDate);
+    BackupCollection collection = collect_backup_records(*this, BackupScope::OutOfDate);
     for (const BackupSnapshot& snapshot : collection.snapshots)
-        record_backup_entry(snapshot.document_id, snapshot.file, snapshot.version, snapshot.header);
+        record_backup_entry(*this, snapshot.document_id, snapshot.file, snapshot.version, snapshot.header);
     platform::OneshotSender<std::vector<BackupFailure>> report = window_backups.start_pass();
     std::optional<platform::MainWake> wake;
     if (proxy)

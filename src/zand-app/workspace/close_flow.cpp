@@ -7,6 +7,7 @@
 #include "zand-app/workspace/close_flow.h"
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/state/close_answer.h"
 #include "zand-i18n/format_message.h"
 
@@ -101,11 +102,11 @@ void App::request_close_folder() {
     confirm_close_unsaved(std::move(request));
 }
 
-void App::close_all_tabs() {
+void close_all_tabs(App& app) {
     std::vector<uint64_t> ids;
-    for (const editor::Document& doc : documents.documents)
+    for (const editor::Document& doc : app.documents.documents)
         ids.push_back(doc.id);
-    if (!ids.empty()) close_tabs_by_id(ids);
+    if (!ids.empty()) app.close_tabs_by_id(ids);
 }
 
 // ---- The question
@@ -237,7 +238,7 @@ void App::run_close(const CloseRequest& request) {
         window_backups.kept_backups.clear();
         window_backups.backup_deadline.reset();
         window_backups.backup_lock.reset();
-        close_all_tabs();
+        close_all_tabs(*this);
         close_settings_page();
         if (native_window) native_window->set_visible(false);
         // The process removes the window after this event.
@@ -253,7 +254,7 @@ void App::run_close(const CloseRequest& request) {
         // A closing folder takes a shown terminal panel with it.
         if (terminal.visible) hide_terminal_panel();
         close_folder();
-        drop_folder_tabs();
+        drop_folder_tabs(*this);
         break;
     }
     relayout();

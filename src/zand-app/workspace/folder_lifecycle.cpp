@@ -6,6 +6,7 @@
 #include "zand-app/editor/definition/place_search.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/workspace/close_flow.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-i18n/format_message.h"
@@ -99,7 +100,7 @@ void install_folder(App& app, const fs::path& path, workspace::FileTree tree) {
     app.set_sidebar_visible(true);
     if (app.sidebar.view == SidebarView::Search && !app.search_fields.query.text.empty())
         app.start_global_search();
-    app.close_windows_of_removed_worktrees();
+    close_windows_of_removed_worktrees(app);
     app.record_recent_folder();
     app.focus = focus_of_sidebar_panel(app);
 
@@ -191,24 +192,24 @@ void App::switch_folder(const fs::path& path) {
         return;
     }
     save_window_state();
-    drop_folder_tabs();
+    drop_folder_tabs(*this);
     folder.reset();
     window_backups.backup_lock.reset();
     install_folder(*this, path, std::move(*tree));
 }
 
-void App::drop_folder_tabs() {
+void drop_folder_tabs(App& app) {
     // Forgotten first, not deleted: the session names these backups, and the
     // folder's next opening restores them.
-    window_backups.backups.clear();
-    window_backups.untitled_backup_names.clear();
-    window_backups.kept_backups.clear();
-    window_backups.backup_deadline.reset();
+    app.window_backups.backups.clear();
+    app.window_backups.untitled_backup_names.clear();
+    app.window_backups.kept_backups.clear();
+    app.window_backups.backup_deadline.reset();
     // Closed as tabs close, so that a client waiting for them (`zand -w`)
     // ends its wait.
-    close_all_tabs();
-    close_all_terminals();
-    needs_redraw = true;
+    close_all_tabs(app);
+    app.close_all_terminals();
+    app.needs_redraw = true;
 }
 
 void App::close_folder() {
@@ -230,9 +231,9 @@ void App::close_folder() {
     needs_redraw = true;
 }
 
-void App::close_windows_of_removed_worktrees() {
+void close_windows_of_removed_worktrees(App& app) {
     // The process looks at every window once this event is handled.
-    shared->requests.borrow_mut()->push_back(RemovedWorktreesRequest{});
+    app.shared->requests.borrow_mut()->push_back(RemovedWorktreesRequest{});
 }
 
 void App::clear_folder_state() {

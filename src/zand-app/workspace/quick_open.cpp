@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/places.h"
 #include "zand-platform/utf8.h"
@@ -98,16 +99,16 @@ void App::update_quick_open_results() {
                 q.results.push_back(index);
         q.places_remainder = 0;
     } else if (query.starts_with('@')) {
-        filter_quick_open_symbols();
+        filter_quick_open_symbols(*this);
     } else {
-        undo_quick_open_symbol_preview();
+        undo_quick_open_symbol_preview(*this);
         if (query.starts_with('>')) {
-            filter_quick_open_commands();
+            filter_quick_open_commands(*this);
         } else if (!folder) {
             q.goto_line.reset();
             q.results.clear();
         } else {
-            filter_quick_open_files();
+            filter_quick_open_files(*this);
         }
     }
     q.result_count = query.starts_with('>') && !q.places_open() ? q.command_rows.size() : q.results.size();
@@ -121,15 +122,15 @@ void App::quick_open_move(int delta) {
     // The selection stops at either end.
     const int64_t last = int64_t(q.result_count) - 1;
     q.selected = size_t(std::clamp<int64_t>(int64_t(q.selected) + delta, 0, last));
-    (void)quick_open_list_geometry();
-    if (!q.places_open() && q.query.text.starts_with('@')) preview_quick_open_symbol();
+    (void)quick_open_list_geometry(*this);
+    if (!q.places_open() && q.query.text.starts_with('@')) preview_quick_open_symbol(*this);
     needs_redraw = true;
 }
 
-float App::quick_open_list_geometry() {
-    QuickOpenState& q = quick_open;
+float quick_open_list_geometry(App& app) {
+    QuickOpenState& q = app.quick_open;
     // The height the overlay is going to, not the one its animation shows.
-    const float height = q.last_valid ? q.last_height : layout.quick_open.height;
+    const float height = q.last_valid ? q.last_height : app.layout.quick_open.height;
     const float below_field = height - FIELD_BAND;
     const float header = q.places_open() ? PLACES_HEADER : 0;
     const float list =
@@ -197,7 +198,7 @@ void App::quick_open_accept() {
 }
 
 void App::close_quick_open() {
-    undo_quick_open_symbol_preview();
+    undo_quick_open_symbol_preview(*this);
     workspace::FileIndexState& index = quick_open.index_state;
     index.cached_query.clear();
     index.cached_matches.clear();

@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/palette.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-navigation/outline_symbols.h"
 #include "zand-platform/path_components.h"
 #include "zand-workspace/fuzzy_score.h"
@@ -46,9 +47,9 @@ std::optional<uint32_t> entry_of_path(const workspace::FileIndexState& state, st
 
 } // namespace
 
-void App::filter_quick_open_files() {
-    restart_file_index_if_root_changed();
-    QuickOpenState& q = quick_open;
+void filter_quick_open_files(App& app) {
+    restart_file_index_if_root_changed(app);
+    QuickOpenState& q = app.quick_open;
     workspace::FileIndexState& index_state = q.index_state;
     const auto [name, position] = workspace::split_line_column_suffix(q.query.text);
     q.goto_line = position ? std::optional<std::string>(*position) : std::nullopt;
@@ -73,9 +74,9 @@ void App::filter_quick_open_files() {
     if (!no_name) return;
 
     // The recently opened files the index holds, the active one left out.
-    const editor::Document* active = active_document();
+    const editor::Document* active = app.active_document();
     std::vector<uint64_t> recent;
-    for (const std::filesystem::path& path : recent_paths) {
+    for (const std::filesystem::path& path : app.recent_paths) {
         if (active && active->path && platform::paths_equal(active->path->native(), path.native())) continue;
         std::optional<uint32_t> id = entry_of_path(index_state, path.native());
         if (id && std::ranges::find(recent, uint64_t(*id)) == recent.end()) recent.push_back(*id);
@@ -88,14 +89,14 @@ void App::filter_quick_open_files() {
     q.recent_count = std::min(recent.size(), q.results.size());
 }
 
-void App::filter_quick_open_commands() {
-    QuickOpenState& q = quick_open;
+void filter_quick_open_commands(App& app) {
+    QuickOpenState& q = app.quick_open;
     q.goto_line.reset();
     q.results.clear();
     const std::string& query = q.query.text;
     // Leaves out the commands of a module that is off.
-    q.command_rows =
-        palette_list(query, settings.git.enabled.value_or(false), settings.terminal.enabled.value_or(false));
+    q.command_rows = palette_list(query, app.settings.git.enabled.value_or(false),
+                                  app.settings.terminal.enabled.value_or(false));
     const size_t start = query.find_first_not_of('>');
     if (!blank(start == std::string::npos ? std::string_view() : std::string_view(query).substr(start)))
         return;
@@ -112,18 +113,18 @@ void App::filter_quick_open_commands() {
     q.recent_count = front.size();
 }
 
-void App::filter_quick_open_symbols() {
-    QuickOpenState& q = quick_open;
+void filter_quick_open_symbols(App& app) {
+    QuickOpenState& q = app.quick_open;
     q.goto_line.reset();
     q.results.clear();
-    editor::Document* doc = active_document();
+    editor::Document* doc = app.active_document();
     if (!doc) {
         q.symbols.reset();
         return;
     }
     // Built once per document while it stays active: typing only ranks.
     if (!q.symbols || q.symbols->document != doc->id) {
-        undo_quick_open_symbol_preview();
+        undo_quick_open_symbol_preview(app);
         QuickOpenState::Symbols symbols;
         symbols.document = doc->id;
         symbols.saved_scroll_y = doc->scroll_y;
@@ -157,30 +158,31 @@ void App::filter_quick_open_symbols() {
         for (const auto& [cost, i] : ranked)
             q.results.push_back(i);
     }
-    preview_quick_open_symbol();
+    preview_quick_open_symbol(app);
 }
 
-void App::preview_quick_open_symbol() {
-    QuickOpenState& q = quick_open;
-    const editor::Document* doc = active_document();
+void preview_quick_open_symbol(App& app) {
+    QuickOpenState& q = app.quick_open;
+    const editor::Document* doc = app.active_document();
     if (!doc || !q.symbols || q.symbols->document != doc->id || q.selected >= q.results.size()) return;
     const uint64_t index = q.results[q.selected];
     if (index >= q.symbols->entries.size()) return;
-    scroll_line_into_view(q.symbols->entries[size_t(index)].line, false, 1.0f / 3);
-    needs_redraw = true;
+    app.scroll_line_into_view(q.symbols->entries[size_t(index)].line, false, 1.0f / 3);
+    app.needs_redraw = true;
 }
 
-void App::undo_quick_open_symbol_preview() {
-    restore_scroll_after_preview();
-    if (!quick_open.symbols) return;
-    const QuickOpenState::Symbols symbols = std::move(*quick_open.symbols);
-    quick_open.symbols.reset();
-    for (editor::Document& doc : documents.documents) {
+void undo_quick_open_symbol_preview(App& app) {
+    app.restore_scroll_after_preview();
+    if (!app.quick_open.symbols) return;
+    const QuickOpenState::Symbols symbols = std::move(*app.quick_open.symbols);
+    app.quick_open.symbols.reset();
+    for (editor::Document& doc : app.documents.documents) {
         if (doc.id != symbols.document) continue;
         doc.scroll_y = symbols.saved_scroll_y;
         doc.scroll_x = symbols.saved_scroll_x;
-        if (frame.editor_scroll && frame.editor_scroll->document == doc.id) frame.editor_scroll.reset();
-        needs_redraw = true;
+        if (app.frame.editor_scroll && app.frame.editor_scroll->document == doc.id)
+            app.frame.editor_scroll.reset();
+        app.needs_redraw = true;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
@@ -74,18 +75,18 @@ void App::refresh_file_index_entry(std::vector<std::string> paths) {
     needs_redraw = true;
 }
 
-void App::restart_file_index_if_root_changed() {
-    if (!folder) return;
-    QuickOpenState& q = quick_open;
-    if (same_root(q.index_state, *folder)) {
+void restart_file_index_if_root_changed(App& app) {
+    if (!app.folder) return;
+    QuickOpenState& q = app.quick_open;
+    if (same_root(q.index_state, *app.folder)) {
         if (!q.index_stale) return;
         q.index_stale = false;
-        start_file_index(*folder);
-        if (q.visible) update_quick_open_results();
+        app.start_file_index(*app.folder);
+        if (q.visible) app.update_quick_open_results();
         return;
     }
     if (q.index_state.cancel_flag) q.index_state.cancel_flag->store(true);
-    start_file_index(*folder);
+    app.start_file_index(*app.folder);
 }
 
 void App::poll_file_index() {
@@ -112,7 +113,7 @@ void App::poll_file_index() {
     if (row == q.results.end()) return;
     q.selected = size_t(row - q.results.begin());
     q.scroll = scroll;
-    (void)quick_open_list_geometry();
+    (void)quick_open_list_geometry(*this);
 }
 
 } // namespace zand::app

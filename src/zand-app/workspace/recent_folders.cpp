@@ -3,6 +3,7 @@
 // when the file cannot be written.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
@@ -50,7 +51,7 @@ void App::start_page_action(uint64_t action, uint64_t index) {
         if (is_folder(entry))
             open_path(entry);
         else
-            forget_missing_recent(entry);
+            forget_missing_recent(*this, entry);
         break;
     }
     case REMOVE_RECENT:
@@ -73,9 +74,9 @@ void App::start_page_action(uint64_t action, uint64_t index) {
     needs_redraw = true;
 }
 
-void App::forget_missing_recent(const fs::path& path) {
-    config::update_state_file(state_path, state, [&](config::AppState& s) { s.forget_folder(path); });
-    show_error_notice(i18n::format_message_current(
+void forget_missing_recent(App& app, const fs::path& path) {
+    config::update_state_file(app.state_path, app.state, [&](config::AppState& s) { s.forget_folder(path); });
+    app.show_error_notice(i18n::format_message_current(
         "workspace-recent-missing", i18n::MessageArgs().set("path", platform::path_for_display(path))));
 }
 
@@ -85,7 +86,7 @@ void App::open_recent_in_new_window(uint64_t index) {
     if (is_folder(entry))
         shared->queue_open_in_new_window(std::move(entry));
     else
-        forget_missing_recent(entry);
+        forget_missing_recent(*this, entry);
 }
 
 } // namespace zand::app

@@ -5,9 +5,10 @@
 // changed since the search is left alone.
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/search_panel_ops.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/workspace/search_panel_ops.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"
@@ -90,8 +91,8 @@ void App::replace_result(size_t row) {
     needs_redraw = true;
 
     if (editor::Document* doc = document_taking(*this, path)) {
-        apply_replace_result({path, replace_outcome(workspace::apply_replacements(*doc, query.find_query(),
-                                                                                  replacement, matches))});
+        apply_replace_result(*this, {path, replace_outcome(workspace::apply_replacements(
+                                               *doc, query.find_query(), replacement, matches))});
         clamp_active_editor_scroll();
         research_file(found, path, find_tab_with_path(documents, std::filesystem::path(path)));
         refresh_search_rows(*this, row);
@@ -110,12 +111,13 @@ void App::replace_result(size_t row) {
     });
 }
 
-void App::apply_replace_result(ReplaceJobResult result) {
+void apply_replace_result(App& app, ReplaceJobResult result) {
     if (!result.outcome)
-        show_error_notice(message("workspace-replace-failed", i18n::MessageArgs().set("error", result.outcome.error())));
+        app.show_error_notice(
+            message("workspace-replace-failed", i18n::MessageArgs().set("error", result.outcome.error())));
     else if (*result.outcome == 0)
-        show_notice(message("workspace-replace-stale"));
-    needs_redraw = true;
+        app.show_notice(message("workspace-replace-stale"));
+    app.needs_redraw = true;
 }
 
 void App::take_replace_results() {
@@ -127,7 +129,7 @@ void App::take_replace_results() {
         if (got.state == platform::RecvState::Empty) return false;
         if (got) {
             replaced.push_back(got.value->path);
-            apply_replace_result(std::move(*got.value));
+            apply_replace_result(*this, std::move(*got.value));
         }
         return true;
     });
@@ -152,19 +154,19 @@ void App::request_replace_all() {
     } else if (found.matcher && found.matcher->gave_up_flag()->load(std::memory_order_relaxed)) {
         show_notice(message("editor-replace-all-gave-up"));
     } else if (found.total > 0) {
-        confirm_replace_all();
+        confirm_replace_all(*this);
     } else {
         show_notice(message("workspace-replace-all-nothing"));
     }
 }
 
-void App::confirm_replace_all() {
-    const SearchResults& found = *search_panel.results;
-    if (!native_window) {
-        run_replace_all(found.total);
+void confirm_replace_all(App& app) {
+    const SearchResults& found = *app.search_panel.results;
+    if (!app.native_window) {
+        app.run_replace_all(found.total);
         return;
     }
-    const std::string& replacement = search_fields.replace.text;
+    const std::string& replacement = app.search_fields.replace.text;
     i18n::MessageArgs args;
     args.set("total", found.total).set("files", found.files.size());
     ConfirmDialog question;
@@ -180,7 +182,7 @@ void App::confirm_replace_all() {
     // The total travels with the answer, so that a list that changed
     // meanwhile is noticed.
     question.on_answer = replace_all_answer(found.total);
-    (void)open_dialog(std::move(question));
+    (void)app.open_dialog(std::move(question));
 }
 
 void App::run_replace_all(uint64_t total) {

@@ -3,20 +3,22 @@
 // meanwhile.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {
 
 void App::apply_restored_backups(editor::RestoredBackups restored) {
     // A set another window holds shows its notice here.
-    if (restored.set) take_backup_lock({std::move(restored.set->folder), std::move(restored.set->lock)});
+    if (restored.set)
+        take_backup_lock(*this, {std::move(restored.set->folder), std::move(restored.set->lock)});
 
     for (auto& [id, file] : restored.restored) {
         const editor::Document* doc = documents.find_by_id(id);
         if (!doc) continue; // closed since
         // An untitled document keeps its file, so its next backups rewrite it.
         if (!doc->path) window_backups.untitled_backup_names[id] = file.filename().string();
-        record_backup_entry(id, std::move(file), doc->version(), std::nullopt);
+        record_backup_entry(*this, id, std::move(file), doc->version(), std::nullopt);
     }
 
     if (restored.conflicts.empty()) return;

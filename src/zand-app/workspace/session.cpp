@@ -5,6 +5,7 @@
 // after its tabs change, so that after a crash they come back as they were.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-platform/fd_io.h"
@@ -100,7 +101,7 @@ bool record_session(App& app, SessionLock lock) {
         record.bookmarks.push_back({file, lines});
     record.terminal = terminal_session(app);
 
-    const uint64_t key = app.session_key();
+    const uint64_t key = session_key(app);
     const auto change = [&](config::AppState& s) { s.remember_session(record); };
     if (lock == SessionLock::Try && !config::try_update_state_file(app.state_path, app.state, change)) return false;
     if (lock == SessionLock::Wait) config::update_state_file(app.state_path, app.state, change);
@@ -110,25 +111,25 @@ bool record_session(App& app, SessionLock lock) {
 
 } // namespace
 
-uint64_t App::session_key() const {
+uint64_t session_key(const App& app) {
     KeyHash key;
-    key.add(folder ? folder->native() : std::string_view());
-    for (const editor::Document& doc : documents.documents) {
+    key.add(app.folder ? app.folder->native() : std::string_view());
+    for (const editor::Document& doc : app.documents.documents) {
         key.add_number(doc.id);
         key.add(doc.path ? doc.path->native() : std::string_view());
         // An untitled tab is recorded once it has a backup, a file tab
         // whose file went once it has one.
-        key.add_number(window_backups.backups.contains(doc.id));
+        key.add_number(app.window_backups.backups.contains(doc.id));
     }
     // The terminals count too, so that a crash brings them back as well.
-    key.add_number(terminal.tabs.size() + terminal.pending_opens.size());
-    for (const TerminalTab& tab : terminal.tabs) {
+    key.add_number(app.terminal.tabs.size() + app.terminal.pending_opens.size());
+    for (const TerminalTab& tab : app.terminal.tabs) {
         key.add(tab.custom_name);
         key.add(tab.start_folder);
     }
-    key.add_number(terminal.active);
-    key.add_number(terminal.visible);
-    key.add_number(documents.active ? *documents.active + 1 : 0);
+    key.add_number(app.terminal.active);
+    key.add_number(app.terminal.visible);
+    key.add_number(app.documents.active ? *app.documents.active + 1 : 0);
     return key.value;
 }
 
@@ -137,7 +138,7 @@ std::optional<Instant> App::session_step(Instant now) {
         window_backups.session_deadline.reset();
         return std::nullopt;
     }
-    const uint64_t key = session_key();
+    const uint64_t key = session_key(*this);
     if (window_backups.session_recorded == key) {
         window_backups.session_deadline.reset();
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "zand-app/workspace/unkept_texts.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/error.h"
@@ -94,7 +95,7 @@ std::string file_name_for(size_t index, const std::string& name) {
 std::vector<UnkeptText> App::last_backup_pass() {
     std::set<uint64_t> kept = backup_all_now();
     std::vector<UnkeptText> unkept;
-    std::optional<fs::path> set = backup_set();
+    std::optional<fs::path> set = backup_set(*this);
     if (!set || !settings.editor.hot_exit.value_or(true)) return unkept;
     const std::optional<BackupLock>& lock = window_backups.backup_lock;
     bool locked = lock && lock->fd && lock->folder == *set;
@@ -114,7 +115,7 @@ std::vector<UnkeptText> App::last_backup_pass() {
             std::string header = editor::backup_header(doc, tab);
             auto wrote = editor::write_backup_file(file, header, *doc.text().rope());
             if (wrote) {
-                record_backup_entry(doc.id, std::move(file), doc.version(), std::move(header));
+                record_backup_entry(*this, doc.id, std::move(file), doc.version(), std::move(header));
                 continue;
             }
             reason = wrote.error().text();

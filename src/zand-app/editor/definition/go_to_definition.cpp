@@ -5,6 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/place_search.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/navigation/text_tab.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/definition_matcher.h"
@@ -44,8 +45,8 @@ struct DefinitionMatch {
 
 } // namespace
 
-std::optional<std::pair<uint64_t, uint64_t>> App::identifier_range_at_caret() const {
-    const editor::Document* doc = active_document();
+std::optional<std::pair<uint64_t, uint64_t>> identifier_range_at_caret(const App& app) {
+    const editor::Document* doc = app.active_document();
     if (!doc) return std::nullopt;
     const core::Selection primary = doc->primary();
     if (!primary.is_empty()) return std::pair{primary.start(), primary.end()};
@@ -76,7 +77,7 @@ std::optional<std::pair<uint64_t, uint64_t>> App::identifier_range_at_caret() co
 std::optional<std::string> App::identifier_at_caret() {
     const editor::Document* doc = active_document();
     if (!doc || doc->pending || !tab_shows_text(*this, *doc)) return std::nullopt;
-    const std::optional<std::pair<uint64_t, uint64_t>> range = identifier_range_at_caret();
+    const std::optional<std::pair<uint64_t, uint64_t>> range = identifier_range_at_caret(*this);
     std::string text;
     if (range && range->second - range->first <= IDENTIFIER_READ_LIMIT) {
         text = doc->text().slice_string(range->first, range->second);
@@ -149,10 +150,10 @@ void App::go_to_definition() {
         if (here.kind == navigation::DefinitionKind::Assignment && earlier_exists) {
             // An assignment that has a definition above is no definition.
         } else if (here.kind != navigation::DefinitionKind::Declaration && here.indented) {
-            list_local_usages(name, caret_at, *plain_shared);
+            list_local_usages(*this, name, caret_at, *plain_shared);
             return;
         } else if (folder) {
-            start_usages_search(name, caret_at, plain_shared);
+            start_usages_search(*this, name, caret_at, plain_shared);
             return;
         }
     }
@@ -176,7 +177,7 @@ void App::go_to_definition() {
     }
     const bool had_match = !matches.empty();
     if (!folder) {
-        hint_definition_not_found(name, had_match);
+        hint_definition_not_found(*this, name, had_match);
         return;
     }
     std::shared_ptr<PlaceSearch> search =
@@ -186,17 +187,17 @@ void App::go_to_definition() {
     search->query.whole_word = false;
     search->query.regex = true;
     search->at_caret = had_match;
-    start_place_search(std::move(search));
+    start_place_search(*this, std::move(search));
 }
 
-void App::list_local_usages(const std::string& name, uint64_t caret_line,
-                            const navigation::DefinitionMatcher& matcher) {
-    editor::Document& doc = *active_document();
+void list_local_usages(App& app, const std::string& name, uint64_t caret_line,
+                       const navigation::DefinitionMatcher& matcher) {
+    editor::Document& doc = *app.active_document();
     const platform::Rope* rope = doc.text().rope();
     if (!rope) return;
     const syntax::Language& language = doc.language();
     const navigation::UsageWord word = navigation::make_usage_word(name, matcher, language);
-    editor::ScopeList scopes = doc.enclosing_scopes(document_tab_width(doc));
+    editor::ScopeList scopes = doc.enclosing_scopes(app.document_tab_width(doc));
     std::optional<std::pair<uint64_t, uint64_t>> scope;
     if (scopes) scope = navigation::enclosing_function_scope(*rope, language, *scopes, caret_line);
     std::vector<navigation::UsagePosition> occurrences = navigation::rope_word_occurrences(word, *rope);
@@ -209,15 +210,15 @@ void App::list_local_usages(const std::string& name, uint64_t caret_line,
     const std::string path = doc.path ? doc.path->string() : std::string();
     std::vector<navigation::Place> places =
         navigation::usage_place_items(occurrences, flags, caret_line, platform::utf8_char_count(name), *rope,
-                                      path, active_document_title());
+                                      path, app.active_document_title());
     navigation::merge_usage_results_by_file(places);
     if (places.empty())
-        show_editor_hint(
+        app.show_editor_hint(
             i18n::format_message_current("editor-usages-not-found", i18n::MessageArgs().set("name", name)));
     else if (places.size() == 1)
-        open_place(places.front(), name);
+        app.open_place(places.front(), name);
     else
-        open_places_popup(navigation::PlaceKind::Usages, name, std::move(places));
+        open_places_popup(app, navigation::PlaceKind::Usages, name, std::move(places));
 }
 
 void App::find_references() {
@@ -251,8 +252,8 @@ void App::go_to_location(uint64_t line, uint64_t column, uint64_t length) {
     place_location_action([line, column, length](App& app) { app.go_to_char_offset(line, column, length); });
 }
 
-void App::reveal_definition_target(const PendingPlace& place) {
-    const editor::Document* doc = active_document();
+void reveal_definition_target(App& app, const PendingPlace& place) {
+    const editor::Document* doc = app.active_document();
     if (!doc) return;
     const uint64_t line = std::min(place.line, doc->text().len_lines() - 1);
     uint64_t column = 0;
@@ -263,7 +264,7 @@ void App::reveal_definition_target(const PendingPlace& place) {
         if (auto matcher = navigation::DefinitionMatcher::new_matcher(place.name, false, fold))
             if (auto hit = matcher->match_line(doc->text().line_text(line))) column = hit->column;
     }
-    go_to_location(line, column, platform::utf8_char_count(place.name));
+    app.go_to_location(line, column, platform::utf8_char_count(place.name));
 }
 
 void App::open_place(const navigation::Place& place, std::string_view name) {
@@ -272,12 +273,12 @@ void App::open_place(const navigation::Place& place, std::string_view name) {
     const editor::Document* doc = active_document();
     if (!doc) return;
     place_location_action([pending = PendingPlace{place.column, std::string(name), place.line}](App& app) {
-        app.reveal_definition_target(pending);
+        reveal_definition_target(app, pending);
     });
 }
 
-void App::hint_definition_not_found(std::string_view name, bool at_caret) {
-    show_editor_hint(
+void hint_definition_not_found(App& app, std::string_view name, bool at_caret) {
+    app.show_editor_hint(
         i18n::format_message_current(at_caret ? "editor-definition-at-caret" : "editor-definition-not-found",
                                      i18n::MessageArgs().set("name", std::string(name))));
 }

@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 #include "zand-app/editor/definition/places_popup.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
@@ -61,9 +62,9 @@ std::shared_ptr<PlaceSearch> new_place_search(navigation::PlaceKind kind, std::s
     return search;
 }
 
-void App::start_usages_search(std::string name, uint64_t origin_line,
-                              std::shared_ptr<const navigation::DefinitionMatcher> matcher) {
-    const editor::Document* doc = active_document();
+void start_usages_search(App& app, std::string name, uint64_t origin_line,
+                         std::shared_ptr<const navigation::DefinitionMatcher> matcher) {
+    const editor::Document* doc = app.active_document();
     if (!doc || !matcher) return;
     std::shared_ptr<PlaceSearch> search =
         new_place_search(navigation::PlaceKind::Usages, name, *matcher, *doc);
@@ -72,33 +73,33 @@ void App::start_usages_search(std::string name, uint64_t origin_line,
     search->query.whole_word = true;
     search->query.regex = false;
     search->at_caret = true;
-    start_place_search(std::move(search));
+    start_place_search(app, std::move(search));
 }
 
-void App::start_place_search(std::shared_ptr<PlaceSearch> search) {
+void start_place_search(App& app, std::shared_ptr<PlaceSearch> search) {
     if (!search) return;
-    const std::string root = folder ? folder->string() : std::string();
+    const std::string root = app.folder ? app.folder->string() : std::string();
     std::optional<editor::SearchMatcher> matcher;
     if (auto compiled = editor::build_search_regex(search->query.find_query()))
         matcher = std::move(*compiled);
     auto filter = workspace::build_glob_filters(root, "", "");
     // A refused query searches nothing and ends as a search without results.
-    if (folder && matcher && filter) {
+    if (app.folder && matcher && filter) {
         search->project = std::make_unique<workspace::SearchResults>();
         workspace::SearchResults& project = *search->project;
         project.root = root;
         project.query = search->query;
         project.matcher = std::move(matcher);
-        project.waker = place_search_waker(proxy, window_id);
+        project.waker = place_search_waker(app.proxy, app.window_id);
         workspace::start_project_search(project, workspace::FolderScope{std::move(*filter)},
-                                        snapshot_open_documents(), std::nullopt);
+                                        app.snapshot_open_documents(), std::nullopt);
     }
-    if (const editor::Document* doc = active_document())
+    if (const editor::Document* doc = app.active_document())
         search->origin_document = PlaceSearch::OriginDocument{doc->id, doc->primary_head};
     // The one before is dropped with its project search and its worker's
     // channel; its worker stops at its next file.
-    place_search = std::move(search);
-    advance_place_search();
+    app.place_search = std::move(search);
+    app.advance_place_search();
 }
 
 void App::advance_place_search() {
@@ -159,68 +160,69 @@ void App::advance_place_search() {
             show_editor_hint(i18n::format_message_current("editor-usages-not-found",
                                                           i18n::MessageArgs().set("name", search->name)));
         else
-            hint_definition_not_found(search->name, search->at_caret);
+            hint_definition_not_found(*this, search->name, search->at_caret);
     } else if (places.size() == 1) {
         open_place(places.front(), search->name);
     } else {
-        open_places_popup(search->kind, search->name, std::move(places));
+        open_places_popup(*this, search->kind, search->name, std::move(places));
     }
 }
 
-void App::open_places_popup(navigation::PlaceKind kind, std::string name,
-                            std::vector<navigation::Place> places) {
-    if (tree_view.name_edit) {
-        commit_tree_edit();
-        if (tree_view.name_edit) {
-            tree_view.name_edit.reset();
-            relayout();
+void open_places_popup(App& app, navigation::PlaceKind kind, std::string name,
+                       std::vector<navigation::Place> places) {
+    if (app.tree_view.name_edit) {
+        app.commit_tree_edit();
+        if (app.tree_view.name_edit) {
+            app.tree_view.name_edit.reset();
+            app.relayout();
         }
     }
     // The popup takes the picker's place: a picker still shrinking away
     // or a list still fading out is gone at once.
-    ClosingSnapshot& closing = closing_snapshots[OVERLAY_SLOT_QUICK_OPEN];
+    ClosingSnapshot& closing = app.closing_snapshots[OVERLAY_SLOT_QUICK_OPEN];
     if (!closing.opening) {
         closing.duration.reset();
         closing.image.reset();
     }
-    quick_open.fading_places.reset();
-    notices.hint = EditorHint{};
+    app.quick_open.fading_places.reset();
+    app.notices.hint = EditorHint{};
 
-    const editor::Document* doc = active_document();
+    const editor::Document* doc = app.active_document();
     auto popup = std::make_shared<PlacesPopup>();
     popup->name = std::move(name);
     popup->items = std::move(places);
-    popup->document_title = active_document_title();
+    popup->document_title = app.active_document_title();
     popup->kind = kind;
     popup->document_id = doc ? doc->id : 0;
-    places_popup = std::move(popup);
+    app.places_popup = std::move(popup);
 
     uint64_t anchor = 0;
     if (doc) {
-        std::optional<std::pair<uint64_t, uint64_t>> range = identifier_range_at_caret();
+        std::optional<std::pair<uint64_t, uint64_t>> range = identifier_range_at_caret(app);
         anchor = range ? range->first : std::min(doc->primary_head, doc->text().len_chars());
     }
-    quick_open.places_appear = start_animation(*this, std::chrono::milliseconds(150));
-    quick_open.places_anchor = anchor;
-    quick_open.anchor_point.reset();
+    app.quick_open.places_appear = start_animation(app, std::chrono::milliseconds(150));
+    app.quick_open.places_anchor = anchor;
+    app.quick_open.anchor_point.reset();
     if (doc)
-        if (std::optional<CaretSpot> spot = active_cursor_position(anchor, fonts.editor_line_height))
-            quick_open.anchor_point = std::pair{spot->x, spot->line_top};
-    quick_open.document = doc ? std::optional<uint64_t>(doc->id) : std::nullopt;
-    quick_open.had_active_tab = doc != nullptr;
-    quick_open.visible = true;
-    quick_open.selected = 0;
-    quick_open.scroll = 0;
-    quick_open.places_remainder = 0;
+        if (std::optional<App::CaretSpot> spot =
+                app.active_cursor_position(anchor, app.fonts.editor_line_height))
+            app.quick_open.anchor_point = std::pair{spot->x, spot->line_top};
+    app.quick_open.document = doc ? std::optional<uint64_t>(doc->id) : std::nullopt;
+    app.quick_open.had_active_tab = doc != nullptr;
+    app.quick_open.visible = true;
+    app.quick_open.selected = 0;
+    app.quick_open.scroll = 0;
+    app.quick_open.places_remainder = 0;
 
-    (void)quick_open.query.set_text("");
-    quick_open.query.undo_stack.clear();
-    quick_open.query.redo_stack.clear();
-    focus = Focus::QuickOpen;
-    update_quick_open_results();
-    relayout();
-    restart_caret_blink();
-    needs_redraw = true;
+    (void)app.quick_open.query.set_text("");
+    app.quick_open.query.undo_stack.clear();
+    app.quick_open.query.redo_stack.clear();
+    app.focus = Focus::QuickOpen;
+    app.update_quick_open_results();
+    app.relayout();
+    app.restart_caret_blink();
+    app.needs_redraw = true;
 }
 
 std::string App::active_document_title() const {

@@ -4,6 +4,7 @@
 #include "zand-app/editor/navigation/bookmarks.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/navigation/text_tab.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/unicode.h"
@@ -99,7 +100,7 @@ void App::list_bookmarks() {
         show_notice(i18n::format_message_current("editor-bookmark-none"));
         return;
     }
-    open_places_popup(navigation::PlaceKind::Bookmarks, "", bookmark_places(*doc));
+    open_places_popup(*this, navigation::PlaceKind::Bookmarks, "", bookmark_places(*doc));
     needs_redraw = true;
 }
 

@@ -2,6 +2,7 @@
 // as paths, an image as PNG bytes, and whether anything can be pasted.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-preview/image/image_preview.h"
 #include "zand-preview/image/png_encode.h"
 #include "zand-shell/clipboard.h"
@@ -17,8 +18,8 @@ std::span<const uint8_t> as_bytes(std::string_view text) {
 
 } // namespace
 
-std::optional<std::vector<std::filesystem::path>> App::clipboard_file_list() const {
-    shell::Clipboard* clipboard = clipboard_handle();
+std::optional<std::vector<std::filesystem::path>> clipboard_file_list(const App& app) {
+    shell::Clipboard* clipboard = clipboard_handle(app);
     if (!clipboard) return std::nullopt;
     std::optional<std::string> list = clipboard->get_file_list();
     if (!list) return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<std::vector<std::filesystem::path>> App::clipboard_file_list() con
 }
 
 std::optional<std::string> App::clipboard_png() const {
-    shell::Clipboard* clipboard = clipboard_handle();
+    shell::Clipboard* clipboard = clipboard_handle(*this);
     if (!clipboard) return std::nullopt;
     std::optional<shell::ClipboardImage> image = clipboard->get_image();
     if (!image || image->bytes.size() > shell::CLIPBOARD_IMAGE_LIMIT) return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<std::string> App::clipboard_png() const {
 }
 
 bool App::clipboard_can_paste() const {
-    shell::Clipboard* clipboard = clipboard_handle();
+    shell::Clipboard* clipboard = clipboard_handle(*this);
     return clipboard && clipboard->has_content();
 }
 

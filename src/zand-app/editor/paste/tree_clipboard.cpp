@@ -3,6 +3,7 @@
 // or offers a pasted text or image as a new file.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/internal.h"
 #include "zand-app/editor/paste/paste_files_job.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
@@ -28,7 +29,7 @@ std::string shown_name(std::string_view path) {
 // Puts the paths on the clipboard as a file list and gives back the list
 // written; none when the clipboard could not be reached or refused it.
 std::optional<std::string> put_file_list(App& app, std::span<const std::string> paths) {
-    shell::Clipboard* clipboard = app.clipboard_handle();
+    shell::Clipboard* clipboard = clipboard_handle(app);
     if (!clipboard) return std::nullopt;
     std::string list = workspace::write_uri_list(paths);
     // None of the entries exists any more: there is nothing to offer.
@@ -95,7 +96,7 @@ void App::paste_clipboard_as_file() {
     if (!file_tree) return;
     std::string target = workspace::tree_selected_folder(*file_tree);
 
-    std::optional<std::vector<std::filesystem::path>> list = clipboard_file_list();
+    std::optional<std::vector<std::filesystem::path>> list = clipboard_file_list(*this);
     if (list && !list->empty()) {
         bool is_cut = same_paths(*list, *shared->cut_paths.borrow());
         if (is_cut) {

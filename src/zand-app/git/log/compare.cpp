@@ -3,6 +3,7 @@
 // that tab's next and previous file.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/log/log_jobs.h"
 #include "zand-app/git/operations.h"
@@ -27,43 +28,43 @@ const std::vector<git::GitChangedFile>* git_log_shown_files(const GitLogTab& tab
     return &*tab.details->files;
 }
 
-void App::compare_git_commits(size_t a, size_t b) {
-    const GitLogTab* tab = active_git_log_tab();
+void compare_git_commits(App& app, size_t a, size_t b) {
+    const GitLogTab* tab = app.active_git_log_tab();
     if (!tab || a >= tab->log.rows.size() || b >= tab->log.rows.size()) return;
     // Rows run newest first: the larger index is the older commit.
     const size_t older = std::max(a, b), newer = std::min(a, b);
-    start_git_commit_files(tab->log.rows[older].oid, tab->log.rows[newer].oid);
+    start_git_commit_files(app, tab->log.rows[older].oid, tab->log.rows[newer].oid);
 }
 
-void App::start_git_commit_files(std::string from, std::string to) {
-    git_log.git_details_file_focus = false;
-    editor::Document* doc = active_document();
+void start_git_commit_files(App& app, std::string from, std::string to) {
+    app.git_log.git_details_file_focus = false;
+    editor::Document* doc = app.active_document();
     GitLogTab* tab = doc ? git_log_tab(*doc) : nullptr;
-    if (!git.repository_root || !tab) return;
+    if (!app.git.repository_root || !tab) return;
     tab->compare = GitLogCompare{from, to, std::nullopt, std::nullopt};
     tab->details_scroll = 0;
-    git_log.git_details_deadline = shell::monotonic_now() + LOADING_TEXT_DELAY;
+    app.git_log.git_details_deadline = shell::monotonic_now() + LOADING_TEXT_DELAY;
 
     git::GitCommitFilesRequest request;
-    request.sender = results.history.sender;
-    request.root = git.repository_root->native();
+    request.sender = app.results.history.sender;
+    request.root = app.git.repository_root->native();
     request.base = std::move(from);
     request.commit = std::move(to);
     request.tag = doc->id;
-    request.slot = git.context_slot;
-    request.environment = git_job_environment();
-    start_git_log_job(*this,
-                      [request = std::move(request)]() mutable { git::git_commit_files_job(std::move(request)); });
-    needs_redraw = true;
+    request.slot = app.git.context_slot;
+    request.environment = app.git_job_environment();
+    start_git_log_job(
+        app, [request = std::move(request)]() mutable { git::git_commit_files_job(std::move(request)); });
+    app.needs_redraw = true;
 }
 
-void App::clear_git_log_compare() {
-    git_log.git_details_file_focus = false;
-    GitLogTab* tab = active_git_log_tab();
+void clear_git_log_compare(App& app) {
+    app.git_log.git_details_file_focus = false;
+    GitLogTab* tab = app.active_git_log_tab();
     if (!tab || !tab->compare) return;
     tab->compare.reset();
     tab->details_scroll = 0;
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 void App::start_git_commit_file_diff(uint64_t id, size_t file) {

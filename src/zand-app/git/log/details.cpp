@@ -2,6 +2,7 @@
 // changed files it lists with their tooltips and their menu.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/log/repo_paths.h"
 #include "zand-i18n/cached_message.h"
@@ -142,7 +143,7 @@ bool App::copy_git_details_selection() {
 }
 
 Rect App::log_details_pane() const {
-    return active_git_log_layout().details;
+    return active_git_log_layout(*this).details;
 }
 
 bool App::log_details_text_at(float x, float y) const {
@@ -174,38 +175,38 @@ void App::commit_details_file_action(MenuActionTag action, const std::optional<f
             *files, [&](const git::GitChangedFile& f) { return platform::paths_equal(f.path, file->native()); });
         if (found != files->end()) index = size_t(found - files->begin());
     }
-    commit_file_menu_action(action, index, *file);
+    commit_file_menu_action(*this, action, index, *file);
 }
 
-void App::commit_file_menu_action(MenuActionTag action, size_t file, const fs::path& path) {
-    needs_redraw = true;
+void commit_file_menu_action(App& app, MenuActionTag action, size_t file, const fs::path& path) {
+    app.needs_redraw = true;
     switch (action) {
     case MenuActionTag::RevealInFolder:
-        reveal_in_folder(path);
+        app.reveal_in_folder(path);
         break;
     case MenuActionTag::CopyPath:
     case MenuActionTag::CopyRelativePath:
-        copy_paths(std::span(&path, 1), action == MenuActionTag::CopyRelativePath);
+        app.copy_paths(std::span(&path, 1), action == MenuActionTag::CopyRelativePath);
         break;
     case MenuActionTag::RevealInTree:
-        set_sidebar_search_shown(SidebarView::Files);
-        if (!sidebar_visible) set_sidebar_visible(true);
-        focus = Focus::FileTree;
-        reveal_in_tree(path);
+        app.set_sidebar_search_shown(SidebarView::Files);
+        if (!app.sidebar_visible) app.set_sidebar_visible(true);
+        app.focus = Focus::FileTree;
+        app.reveal_in_tree(path);
         break;
     case MenuActionTag::GitShowDiff:
-        if (const editor::Document* doc = active_document(); doc && doc->log_tab)
-            start_git_commit_file_diff(doc->id, file);
+        if (const editor::Document* doc = app.active_document(); doc && doc->log_tab)
+            app.start_git_commit_file_diff(doc->id, file);
         break;
     case MenuActionTag::GitOpenFile: {
         std::error_code error;
         if (!fs::is_regular_file(path, error)) break;
-        open_path(path);
-        focus = Focus::Editor;
+        app.open_path(path);
+        app.focus = Focus::Editor;
         break;
     }
     case MenuActionTag::GitFileHistory:
-        open_file_history(path);
+        app.open_file_history(path);
         break;
     default:
         break;

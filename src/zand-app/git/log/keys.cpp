@@ -2,6 +2,7 @@
 // details pane) and what its painted targets do when pressed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
 #include "zand-app/git/operations.h"
 #include "zand-i18n/cached_message.h"
@@ -27,7 +28,7 @@ constexpr size_t AUTHOR_CHOICES = 30;
 // file row.
 void reveal_focused_file(App& app, GitLogTab& tab) {
     if (!app.git_log.git_details_first_file_top) return;
-    const render::Rect pane = app.active_git_log_layout().details;
+    const render::Rect pane = active_git_log_layout(app).details;
     const float top = *app.git_log.git_details_first_file_top + FILE_ROW_HEIGHT * float(app.git_log.git_details_file_index);
     if (top - tab.details_scroll < pane.y + FILE_ROW_TOP_MARGIN)
         tab.details_scroll = top - pane.y - FILE_ROW_TOP_MARGIN;
@@ -83,7 +84,7 @@ void file_list_key(App& app, GitLogTab& tab, uint64_t id, NamedKey key) {
 
 void commit_list_key(App& app, GitLogTab& tab, NamedKey key) {
     const size_t n = tab.log.rows.size();
-    const size_t page = std::max<size_t>(app.git_log_visible_row_count(), 2) - 1;
+    const size_t page = std::max<size_t>(git_log_visible_row_count(app), 2) - 1;
     std::optional<size_t> target;
     const size_t at = tab.selected.value_or(0);
     switch (key) {
@@ -117,7 +118,7 @@ void commit_list_key(App& app, GitLogTab& tab, NamedKey key) {
         return;
     }
     case NamedKey::Escape:
-        app.clear_git_log_compare();
+        clear_git_log_compare(app);
         return;
     default:
         return;
@@ -164,10 +165,10 @@ void App::git_log_action(const GitLogTarget& target) {
     case GitLogTargetKind::AuthorAvatar:
         if (row >= tab->log.rows.size()) return;
         if (input_state.modifiers.ctrl && tab->selected && *tab->selected != row) {
-            compare_git_commits(*tab->selected, row);
+            compare_git_commits(*this, *tab->selected, row);
             return;
         }
-        clear_git_log_compare();
+        clear_git_log_compare(*this);
         select_git_commit(row);
         return;
     case GitLogTargetKind::ChangedFile:
@@ -178,7 +179,7 @@ void App::git_log_action(const GitLogTarget& target) {
         const std::vector<std::string>& parents = tab->log.rows[*tab->selected].parents;
         if (target.value >= parents.size()) return;
         if (std::optional<size_t> parent = find_log_row_by_oid(tab->log.rows, parents[target.value])) {
-            clear_git_log_compare();
+            clear_git_log_compare(*this);
             jump_to_git_commit(*parent);
         } else {
             show_notice(ZAND_CACHED_MESSAGE("git-log-parent-not-loaded"));
@@ -231,7 +232,7 @@ void App::git_log_action(const GitLogTarget& target) {
         return;
     case GitLogTargetKind::GraphLine:
         if (std::optional<size_t> to = tab->find_line_target(row, target.sub_kind)) {
-            clear_git_log_compare();
+            clear_git_log_compare(*this);
             jump_to_git_commit(*to);
         } else {
             show_notice(ZAND_CACHED_MESSAGE("git-log-target-not-loaded"));

@@ -3,6 +3,7 @@
 #include "zand-app/git/log/list_scroll.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,10 @@ float git_log_list_content_height(size_t rows, float row_height, float list_heig
 
 float App::git_log_max_scroll_rows(const GitLogTab& tab) const {
     const float row = fonts.editor_line_height;
-    const float list = active_git_log_layout().list.height;
+    const float list = active_git_log_layout(*this).list.height;
     if (!(row > 0) || !std::isfinite(list)) return 0;
-    const float content =
-        git_log_list_content_height(tab.log.rows.size(), row, list, git_log_shows_uncommitted_row(tab));
+    const float content = git_log_list_content_height(tab.log.rows.size(), row, list,
+                                                      git_log_shows_uncommitted_row(*this, tab));
     return std::max((content - list) / row, 0.0f);
 }
 
@@ -29,12 +30,12 @@ std::optional<GitLogListScroll> App::active_git_log_list_scroll() const {
     const GitLogTab* tab = doc ? git_log_tab(*doc) : nullptr;
     if (!tab) return std::nullopt;
     GitLogListScroll s;
-    s.list = active_git_log_layout().list;
+    s.list = active_git_log_layout(*this).list;
     s.row_height = fonts.editor_line_height;
     const float scroll = std::isfinite(doc->scroll_y) ? std::max(doc->scroll_y, 0.0f) : 0;
     s.offset = scroll * s.row_height;
     s.content = git_log_list_content_height(tab->log.rows.size(), s.row_height, s.list.height,
-                                            git_log_shows_uncommitted_row(*tab));
+                                            git_log_shows_uncommitted_row(*this, *tab));
     return s;
 }
 

@@ -2,6 +2,7 @@
 // filters, paging a running `git log`, and the tab's layout.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/log_jobs.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
@@ -303,18 +304,19 @@ void App::filter_git_log_from_field() {
     set_git_log_filter(*documents.active, std::move(filter));
 }
 
-GitLogLayout App::active_git_log_layout() const {
-    return git_log_layout(layout.editor_area, git_log.git_log_details_width);
+GitLogLayout active_git_log_layout(const App& app) {
+    return git_log_layout(app.layout.editor_area, app.git_log.git_log_details_width);
 }
 
-bool App::git_log_shows_uncommitted_row(const GitLogTab& tab) const {
-    return filter_is_empty(tab.filter) && git.status && !git.status->entries.empty();
+bool git_log_shows_uncommitted_row(const App& app, const GitLogTab& tab) {
+    return filter_is_empty(tab.filter) && app.git.status && !app.git.status->entries.empty();
 }
 
-size_t App::git_log_visible_row_count() const {
-    const GitLogTab* tab = active_git_log_tab();
-    const bool uncommitted = tab && git_log_shows_uncommitted_row(*tab);
-    return git_log_visible_rows(active_git_log_layout().list.height, fonts.editor_line_height, uncommitted);
+size_t git_log_visible_row_count(const App& app) {
+    const GitLogTab* tab = app.active_git_log_tab();
+    const bool uncommitted = tab && git_log_shows_uncommitted_row(app, *tab);
+    return git_log_visible_rows(active_git_log_layout(app).list.height, app.fonts.editor_line_height,
+                                uncommitted);
 }
 
 void App::page_git_log_if_near_end(size_t index) {
@@ -325,30 +327,30 @@ void App::page_git_log_if_near_end(size_t index) {
     const float scroll = std::isfinite(doc.scroll_y) ? std::max(doc.scroll_y, 0.0f) : 0;
     const size_t first = size_t(std::min(std::floor(scroll), 1e12f));
     const float row = fonts.editor_line_height;
-    const float list = active_git_log_layout().list.height;
+    const float list = active_git_log_layout(*this).list.height;
     const size_t visible = row > 0 && list > 0 ? size_t(std::ceil(std::min(list / row, 1e9f))) : 0;
     if (first + visible + PAGING_MARGIN >= tab->log.rows.size()) start_git_log_page(doc.id);
 }
 
-void App::reload_history_tabs() {
-    for (editor::Document& doc : documents.documents) {
+void reload_history_tabs(App& app) {
+    for (editor::Document& doc : app.documents.documents) {
         GitLogTab* tab = git_log_tab(doc);
         if (!tab) continue;
         tab->invalidate();
-        start_git_log_page(doc.id);
+        app.start_git_log_page(doc.id);
     }
 }
 
 // Blame's way in: the whole history, and the commit to select.
-std::optional<size_t> App::git_log_loaded_commit(uint64_t log, std::string_view oid) const {
-    for (const editor::Document& doc : documents.documents)
+std::optional<size_t> git_log_loaded_commit(const App& app, uint64_t log, std::string_view oid) {
+    for (const editor::Document& doc : app.documents.documents)
         if (doc.id == log)
             if (const GitLogTab* tab = git_log_tab(doc)) return find_log_row_by_oid(tab->log.rows, oid);
     return std::nullopt;
 }
 
-void App::show_whole_git_log(uint64_t log, std::string select) {
-    GitLogTab* tab = git_log_tab_by_id(log);
+void show_whole_git_log(App& app, uint64_t log, std::string select) {
+    GitLogTab* tab = app.git_log_tab_by_id(log);
     if (!tab) return;
     tab->filter = {};
     tab->selected.reset();

@@ -9,6 +9,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/operations.h"
 #include "zand-git/operations.h"
 #include "zand-git/worktrees.h"
@@ -131,7 +132,7 @@ void App::git_log_command(MenuActionTag action, std::string_view commit_id) {
         if (const std::string* branch = local_branch_decoration(*commit))
             plan = local_branch_for_new_worktree(*branch);
         if (plan)
-            checkout_in_default_worktree(std::move(*plan));
+            checkout_in_default_worktree(*this, std::move(*plan));
         else
             start_new_worktree_for_commit(*this, std::move(oid));
         break;

@@ -3,6 +3,7 @@
 // compared commits, and a commit file's diff for its tab.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void App::apply_git_log_result(git::GitLogResult result) {
             else if constexpr (std::is_same_v<R, git::GitCommitFilesResult>)
                 apply_git_compare_files(std::move(r));
             else
-                apply_git_commit_file_diff(std::move(r));
+                apply_git_commit_file_diff(*this, std::move(r));
         },
         result.kind);
 }
@@ -138,21 +139,23 @@ void App::apply_git_compare_files(git::GitCommitFilesResult result) {
     needs_redraw = true;
 }
 
-void App::apply_git_commit_file_diff(git::GitCommitFileDiffResult result) {
-    if (!git.repository_root || !platform::paths_equal(git.repository_root->native(), result.root)) return;
+void apply_git_commit_file_diff(App& app, git::GitCommitFileDiffResult result) {
+    if (!app.git.repository_root || !platform::paths_equal(app.git.repository_root->native(), result.root))
+        return;
     if (!result.outcome) {
-        show_notice_owned(std::move(result.outcome.error().message));
+        app.show_notice_owned(std::move(result.outcome.error().message));
         return;
     }
     editor::DiffTabState diff{std::move(**result.outcome)};
-    const size_t index = documents.show_diff_tab(diff_tabs.commit_file_tab, result.label, std::move(diff));
-    editor::Document& tab = documents.documents[index];
-    diff_tabs.commit_file_tab = tab.id;
+    const size_t index =
+        app.documents.show_diff_tab(app.diff_tabs.commit_file_tab, result.label, std::move(diff));
+    editor::Document& tab = app.documents.documents[index];
+    app.diff_tabs.commit_file_tab = tab.id;
     if (const editor::DiffTabState* shown = tab.diff_tab.get()) tab.scroll_y = first_change_scroll(shown->view);
-    focus = Focus::Editor;
-    relayout();
-    clamp_active_editor_scroll();
-    needs_redraw = true;
+    app.focus = Focus::Editor;
+    app.relayout();
+    app.clamp_active_editor_scroll();
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

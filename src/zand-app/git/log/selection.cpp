@@ -4,6 +4,7 @@
 // back and forward through them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/log_jobs.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void App::select_git_commit(size_t index) {
                 tab->previous_details.reset();
             tab->details = git::GitCommitDetails{oid, std::nullopt, std::nullopt, std::nullopt};
             git_log.git_details_deadline = shell::monotonic_now() + LOADING_TEXT_DELAY;
-            start_git_commit_details(doc->id, oid, parent);
+            start_git_commit_details(*this, doc->id, oid, parent);
         }
     }
 
@@ -73,10 +74,10 @@ void App::select_git_commit(size_t index) {
     for (size_t n : neighbours) {
         const git::GitLogCommit& next = tab->log.rows[n];
         if (cached(*tab, next.oid) || git_log.git_details_in_flight.contains(next.oid)) continue;
-        start_git_commit_details(doc->id, next.oid, first_parent(next));
+        start_git_commit_details(*this, doc->id, next.oid, first_parent(next));
     }
 
-    const size_t visible = git_log_visible_row_count();
+    const size_t visible = git_log_visible_row_count(*this);
     if (doc->scroll_y > float(index))
         doc->scroll_y = float(index);
     else if (doc->scroll_y + float(visible) < float(index + 1))
@@ -85,19 +86,19 @@ void App::select_git_commit(size_t index) {
     needs_redraw = true;
 }
 
-void App::start_git_commit_details(uint64_t tab, std::string oid, std::optional<std::string> parent) {
-    if (!git.repository_root || git_log.git_details_in_flight.contains(oid)) return;
-    git_log.git_details_in_flight.insert(oid);
+void start_git_commit_details(App& app, uint64_t tab, std::string oid, std::optional<std::string> parent) {
+    if (!app.git.repository_root || app.git_log.git_details_in_flight.contains(oid)) return;
+    app.git_log.git_details_in_flight.insert(oid);
     git::GitCommitDetailsRequest request;
-    request.sender = results.history.sender;
-    request.root = git.repository_root->native();
+    request.sender = app.results.history.sender;
+    request.root = app.git.repository_root->native();
     request.oid = std::move(oid);
     request.base = std::move(parent);
     request.tag = tab;
-    request.slot = git.context_slot;
-    request.environment = git_job_environment();
-    start_git_log_job(*this,
-                      [request = std::move(request)]() mutable { git::git_commit_details_job(std::move(request)); });
+    request.slot = app.git.context_slot;
+    request.environment = app.git_job_environment();
+    start_git_log_job(
+        app, [request = std::move(request)]() mutable { git::git_commit_details_job(std::move(request)); });
 }
 
 void App::jump_to_git_commit(size_t index) {
@@ -106,7 +107,7 @@ void App::jump_to_git_commit(size_t index) {
     if (!tab || index >= tab->log.rows.size()) return;
     std::optional<std::string> before;
     if (tab->selected && *tab->selected < tab->log.rows.size()) before = tab->log.rows[*tab->selected].oid;
-    const size_t visible = git_log_visible_row_count();
+    const size_t visible = git_log_visible_row_count(*this);
     const bool was_visible = row_visible(doc->scroll_y, index, visible);
 
     select_git_commit(index);

@@ -5,12 +5,13 @@
 // 50 do. Painting also asks for the next page when the list nears the end.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/git/internal.h"
 #include "zand-app/git/log/git_time.h"
 #include "zand-app/git/log/list_scroll.h"
-#include "zand-app/kit/controls.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/git/paint/details_paint.h"
 #include "zand-app/git/paint/log_painting.h"
+#include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-i18n/cached_message.h"
@@ -148,7 +149,7 @@ void draw_commit_list(App& app, render::Canvas& canvas, const GitLogTab& tab, co
     frame.columns = commit_list_columns(list.x, list.width, subject_x, rh);
 
     const float content_top = list.y + GIT_LOG_LIST_TOP_INSET - scroll * rh;
-    const bool uncommitted = app.git_log_shows_uncommitted_row(tab);
+    const bool uncommitted = git_log_shows_uncommitted_row(app, tab);
     if (uncommitted) draw_uncommitted_row(app, canvas, tab, list, content_top, rh, graph, subject_x, targets);
     const float commit_top = content_top + (uncommitted ? rh : 0);
 
@@ -218,7 +219,7 @@ void draw_git_log_tab(App& app, render::Canvas& canvas, size_t tab_index) {
         if (painted)
             draw_scrollbar(app, canvas, LIST_SCROLL_AREA, doc.id, list, scroll * rh,
                            git_log_list_content_height(tab->log.rows.size(), rh, list.height,
-                                                       app.git_log_shows_uncommitted_row(*tab)));
+                                                       git_log_shows_uncommitted_row(app, *tab)));
     }
 
     app.git_log.git_log_targets = std::move(targets);

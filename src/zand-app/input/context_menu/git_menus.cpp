@@ -4,6 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
@@ -133,7 +134,7 @@ std::vector<MenuEntry> folders_menu(const App& app) {
         if (some_missing) entries.push_back(MenuEntry::item(MenuAction::of(Tag::PruneWorktrees), !busy));
     }
     std::vector<MenuEntry> recent;
-    std::span<const std::filesystem::path> folders = app.recent_folders();
+    std::span<const std::filesystem::path> folders = recent_folders(app);
     for (size_t i = 0; i < folders.size(); ++i) {
         if (app.folder && same_folder(folders[i], *app.folder)) continue;
         recent.push_back(MenuEntry::item(MenuAction::with_index(Tag::OpenRecentFolder, i)));

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/paint/tab_suffix.h"
+#include "zand-app/input/internal.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-git/repository.h"
 #include "zand-i18n/format_message.h"
@@ -754,12 +755,12 @@ bool menu_has_enabled_action(std::span<const MenuEntry> entries, const MenuActio
     });
 }
 
-std::span<const std::filesystem::path> App::recent_folders() const {
-    return state.recent;
+std::span<const std::filesystem::path> recent_folders(const App& app) {
+    return app.state.recent;
 }
 
 MenuItemTexts App::recent_folder_menu_item(uint64_t index) const {
-    std::span<const fs::path> recent = recent_folders();
+    std::span<const fs::path> recent = recent_folders(*this);
     if (index >= recent.size()) return {};
     const fs::path& recent_folder = recent[index];
     // A trailing "/" leaves an empty file name; the name is the last folder.

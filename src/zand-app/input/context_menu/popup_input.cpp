@@ -2,6 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/breadcrumb.h"
+#include "zand-app/input/internal.h"
 
 #include <algorithm>
 
@@ -106,14 +107,14 @@ void App::menu_wheel(float x, float y, float dy) {
     needs_redraw = true;
 }
 
-void App::popup_pointer_move(float x, float y) {
-    if (!context_menu || context_menu->popup.levels.empty()) return;
-    Popup& popup = context_menu->popup;
+void popup_pointer_move(App& app, float x, float y) {
+    if (!app.context_menu || app.context_menu->popup.levels.empty()) return;
+    Popup& popup = app.context_menu->popup;
     std::vector<PopupLevel>& levels = popup.levels;
     std::optional<PopupHit> hit = popup_hit_test(levels, x, y);
     if (!hit) {
         levels.back().highlight.reset();
-        needs_redraw = true;
+        app.needs_redraw = true;
         return;
     }
     // The item whose submenu is open: leave the submenu as it is, so that
@@ -121,7 +122,7 @@ void App::popup_pointer_move(float x, float y) {
     if (hit->item && hit->level + 1 < levels.size() && levels[hit->level + 1].parent == *hit->item) return;
     popup_enter_item(levels, hit->level, hit->item.has_value(), hit->item.value_or(0), BREADCRUMB_LISTER,
                      popup.base_folder);
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 void App::on_menu_choice(MenuChoice choice) {

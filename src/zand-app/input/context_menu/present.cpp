@@ -2,9 +2,10 @@
 // cases between the file tree and the editor text: press_orders.cpp).
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/context_menu/press_orders.h"
-#include "zand-app/sidebar/overflow_label.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/input/context_menu/press_orders.h"
+#include "zand-app/input/internal.h"
+#include "zand-app/sidebar/overflow_label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,20 +102,21 @@ void App::open_context_menu_at_pointer(float x, float y) {
     if (tree_context_press(*this, x, y)) return;
     if (open_context_menu_by_region(*this, x, y)) return;
 
-    if (editor_context_press(x, y)) {
+    if (editor_context_press(*this, x, y)) {
         if (const editor::Document* doc = active_document())
             build_context_menu(MenuKind::for_document(MenuKindTag::EditorMenu, doc->id), x, y);
     }
 }
 
-bool App::editor_context_press(float x, float y) {
-    if (shown(layout.find_bar) && rect_holds(layout.find_bar, x, y)) return false;
-    if (prompt_field && rect_holds(top_bar_prompt_rect(layout.editor_area, prompt_kind), x, y)) return false;
-    if (change_popup_view.shown && rect_holds(change_popup_view.rect, x, y)) return false;
-    if (!rect_holds(layout.editor_area, x, y)) return false;
-    editor::Document* doc = active_document();
-    if (!plain_text_tab(*this, doc)) return false;
-    std::optional<uint64_t> offset = editor_offset_at_point(std::max(x, editor_text_rect().x), y);
+bool editor_context_press(App& app, float x, float y) {
+    if (shown(app.layout.find_bar) && rect_holds(app.layout.find_bar, x, y)) return false;
+    if (app.prompt_field && rect_holds(top_bar_prompt_rect(app.layout.editor_area, app.prompt_kind), x, y))
+        return false;
+    if (app.change_popup_view.shown && rect_holds(app.change_popup_view.rect, x, y)) return false;
+    if (!rect_holds(app.layout.editor_area, x, y)) return false;
+    editor::Document* doc = app.active_document();
+    if (!plain_text_tab(app, doc)) return false;
+    std::optional<uint64_t> offset = app.editor_offset_at_point(std::max(x, app.editor_text_rect().x), y);
     if (!offset) return false;
     const uint64_t at = std::min(*offset, doc->text().len_chars());
     const uint64_t start = std::min(doc->primary_anchor, doc->primary_head);
@@ -125,10 +127,10 @@ bool App::editor_context_press(float x, float y) {
         doc->primary_anchor = doc->primary_head = at;
         doc->primary_goal_column = std::nullopt;
     }
-    focus = Focus::Editor;
-    input_state.preedit_editor.clear();
-    input_state.preedit_field.clear();
-    needs_redraw = true;
+    app.focus = Focus::Editor;
+    app.input_state.preedit_editor.clear();
+    app.input_state.preedit_field.clear();
+    app.needs_redraw = true;
     return true;
 }
 

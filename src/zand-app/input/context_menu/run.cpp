@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/internal.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
@@ -89,11 +90,10 @@ void run_folders_menu_item(App& app, const MenuAction& action) {
     };
     switch (action.tag) {
     case MenuActionTag::OpenRecentFolder:
-        if (action.index < app.recent_folders().size())
-            app.start_page_action(START_PAGE_RECENT, action.index);
+        if (action.index < recent_folders(app).size()) app.start_page_action(START_PAGE_RECENT, action.index);
         break;
     case MenuActionTag::OpenRecentFolderInNewWindow:
-        if (action.index < app.recent_folders().size()) app.open_recent_in_new_window(action.index);
+        if (action.index < recent_folders(app).size()) app.open_recent_in_new_window(action.index);
         break;
     case MenuActionTag::OpenFolder:
         app.show_file_dialog(FileDialogKind::OpenFolder, std::nullopt);

@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/internal.h"
 
 #include <algorithm>
 
@@ -61,10 +62,10 @@ void App::run_tree_item_action(const MenuAction& action, const std::optional<fs:
             copy_tree_items(tree_selected_roots(*file_tree));
             break;
         case MenuActionTag::OpenSelected:
-            open_selected_tree_files();
+            open_selected_tree_files(*this);
             break;
         case MenuActionTag::CompareSelected: {
-            std::vector<fs::path> files = selected_tree_files();
+            std::vector<fs::path> files = selected_tree_files(*this);
             if (files.size() == 2) compare_files(files[0], files[1]);
             break;
         }

@@ -1,9 +1,11 @@
-// The Markdown preview's frame procedure and `App::block_reveal`.
+// The Markdown preview's frame procedure and `block_reveal`.
 
 #include "zand-app/preview/paint/markdown_painter.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-app/preview/markdown_image_loads.h"
 #include "zand-app/preview/paint/blocks.h"
@@ -12,7 +14,6 @@
 #include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/paint/table_menu.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
 
@@ -168,11 +169,11 @@ bool same_reveal(const std::optional<LayoutReveal>& a, const std::optional<Layou
            (a->caret_kind == 0 || a->caret_value == b->caret_value) && a->preedit == b->preedit;
 }
 
-std::optional<BlockReveal> App::block_reveal() const {
-    if (!markdown_preview_focused()) return std::nullopt;
-    const std::optional<MarkdownCaretBlock> at = markdown_block_at_caret();
+std::optional<BlockReveal> block_reveal(const App& app) {
+    if (!app.markdown_preview_focused()) return std::nullopt;
+    const std::optional<MarkdownCaretBlock> at = app.markdown_block_at_caret();
     if (!at) return std::nullopt;
-    const editor::Document& doc = *active_document();
+    const editor::Document& doc = *app.active_document();
     const platform::Rope& rope = *doc.text().rope();
     BlockReveal reveal;
     reveal.block = at->block;
@@ -182,7 +183,7 @@ std::optional<BlockReveal> App::block_reveal() const {
     reveal.anchor = rope.char_to_byte(std::min<uint64_t>(doc.primary_anchor, rope.len_chars()));
     reveal.extra = at->version;
     reveal.preedit_offset = at->caret;
-    if (!input_state.preedit_editor.empty()) {
+    if (!app.input_state.preedit_editor.empty()) {
         reveal.preedit_shown = 1;
         reveal.preedit_active = 1;
     }
@@ -209,7 +210,7 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
     const editor::Document* doc = app.active_document();
     // The caret of another document than the one shown says nothing here.
     const bool focused = doc && md.document_id == doc->id && app.markdown_preview_focused();
-    const std::optional<uint64_t> caret = focused ? app.caret_byte_offset() : std::nullopt;
+    const std::optional<uint64_t> caret = focused ? caret_byte_offset(app) : std::nullopt;
     const uint64_t version = doc ? doc->version() : 0;
 
     // The block under the caret shows its source once the caret moved or
@@ -220,7 +221,7 @@ void paint_markdown_preview(App& app, render::Canvas& canvas, const Rect& pane) 
         if (md.caret_memory && md.caret_memory->document == doc->id &&
             (md.caret_memory->caret != *caret || md.caret_memory->version != version))
             md.reveal_document = doc->id;
-        if (md.reveal_document == doc->id) reveal = app.block_reveal();
+        if (md.reveal_document == doc->id) reveal = block_reveal(app);
         if (reveal) frame_reveal = layout_reveal_of(*reveal, app.input_state.preedit_editor);
     }
 

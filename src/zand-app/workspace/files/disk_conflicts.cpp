@@ -3,6 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/files/file_job_start.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
 #include "zand-core/diff_apply.h"
 #include "zand-editor/files/load_file.h"
@@ -79,10 +80,10 @@ void App::resolve_disk_conflict(DiskConflictAction action) {
     if (!doc) return;
     switch (action) {
     case DiskConflictAction::Compare:
-        compare_conflict_sides(doc->id);
+        compare_conflict_sides(*this, doc->id);
         break;
     case DiskConflictAction::TakeDiskVersion:
-        take_disk_version(doc->id);
+        take_disk_version(*this, doc->id);
         break;
     case DiskConflictAction::KeepMine:
         // The next save overwrites the file without asking.
@@ -97,14 +98,14 @@ void App::resolve_disk_conflict(DiskConflictAction action) {
     needs_redraw = true;
 }
 
-void App::compare_conflict_sides(uint64_t id) {
-    const editor::Document* doc = documents.find_by_id(id);
+void compare_conflict_sides(App& app, uint64_t id) {
+    const editor::Document* doc = app.documents.find_by_id(id);
     if (!doc) return;
     const std::string name = doc->display_name();
     std::expected<std::string, std::string> disk = read_disk_side(*doc);
-    if (!disk) return show_read_failure(*this, name, disk.error());
+    if (!disk) return show_read_failure(app, name, disk.error());
     std::expected<std::string, std::string> unsaved = read_unsaved_side(*doc);
-    if (!unsaved) return show_read_failure(*this, name, unsaved.error());
+    if (!unsaved) return show_read_failure(app, name, unsaved.error());
 
     editor::DiffTabState tab{editor::DiffView::new_view(
         editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-disk"), *disk,
@@ -112,30 +113,30 @@ void App::compare_conflict_sides(uint64_t id) {
         editor::TextSnapshot::new_snapshot(i18n::format_message_current("git-disk-conflict-side-unsaved"),
                                            *unsaved, std::nullopt, doc->language()))};
     if (tab.view.hunks.empty()) {
-        take_disk_version(id);
-        show_notice_owned(i18n::format_message_current("git-disk-conflict-identical",
-                                                       i18n::MessageArgs().set("name", name)));
-        needs_redraw = true;
+        take_disk_version(app, id);
+        app.show_notice_owned(i18n::format_message_current("git-disk-conflict-identical",
+                                                           i18n::MessageArgs().set("name", name)));
+        app.needs_redraw = true;
         return;
     }
     const std::string title = i18n::format_message_current("git-disk-conflict-compare-title",
                                                            i18n::MessageArgs().set("name", name));
     // The same document compared again replaces its tab.
-    documents.put_named_document(title, std::move(tab));
-    focus = Focus::Editor;
-    relayout();
-    clamp_active_editor_scroll();
-    needs_redraw = true;
+    app.documents.put_named_document(title, std::move(tab));
+    app.focus = Focus::Editor;
+    app.relayout();
+    app.clamp_active_editor_scroll();
+    app.needs_redraw = true;
 }
 
-void App::take_disk_version(uint64_t id) {
-    const editor::Document* doc = documents.find_by_id(id);
+void take_disk_version(App& app, uint64_t id) {
+    const editor::Document* doc = app.documents.find_by_id(id);
     if (!doc || !doc->path) return;
     editor::DiskTextRequest request;
-    request.sender = results.file_results.sender;
+    request.sender = app.results.file_results.sender;
     request.document_id = id;
     // An earlier read or reopen of the document still running is outdated.
-    request.generation = file_reads.raise(id);
+    request.generation = app.file_reads.raise(id);
     request.encoding = doc->encoding;
     request.path = *doc->path;
     // Only a text that may still be edited is changed by an edit; any other
@@ -143,11 +144,11 @@ void App::take_disk_version(uint64_t id) {
     if (const platform::Rope* rope = doc->text().rope(); rope && doc->source_editable()) request.mine = *rope;
     request.version = doc->version();
     start_file_result_job(
-        *this, [request = std::move(request)]() mutable { editor::read_disk_text_job(std::move(request)); });
+        app, [request = std::move(request)]() mutable { editor::read_disk_text_job(std::move(request)); });
 }
 
-void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion result) {
-    auto& docs = documents.documents;
+void apply_disk_version(App& app, uint64_t id, editor::FileJobResult::DiskVersion result) {
+    auto& docs = app.documents.documents;
     auto it = std::ranges::find(docs, id, &editor::Document::id);
     if (it == docs.end()) return;
     editor::Document& doc = *it;
@@ -157,9 +158,9 @@ void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion res
         !platform::paths_equal(doc.path->native(), result.path.native()))
         return;
     const std::string name = doc.display_name();
-    if (!result.outcome) return show_read_failure(*this, name, result.outcome.error().fmt());
+    if (!result.outcome) return show_read_failure(app, name, result.outcome.error().fmt());
     editor::LoadedFile& loaded = *result.outcome;
-    const bool active = active_document() == &doc;
+    const bool active = app.active_document() == &doc;
     const float previous_scroll = doc.scroll_y;
     if (result.changes && doc.source_editable()) {
         if (!result.changes->empty()) {
@@ -176,23 +177,23 @@ void App::apply_disk_version(uint64_t id, editor::FileJobResult::DiskVersion res
             // The other selections were placed in the text that goes.
             (void)doc.keep_only_primary_selection();
             if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied)
-                return show_read_failure(*this, name, applied.error().text());
+                return show_read_failure(app, name, applied.error().text());
         }
         doc.adopt_disk_version(loaded);
-        show_notice_owned(i18n::format_message_current("git-disk-conflict-took-disk",
-                                                       i18n::MessageArgs().set("name", name)));
+        app.show_notice_owned(i18n::format_message_current("git-disk-conflict-took-disk",
+                                                           i18n::MessageArgs().set("name", name)));
     } else {
         doc.install_discarding_history(std::move(loaded));
-        show_notice_owned(i18n::format_message_current("git-disk-conflict-reloaded",
-                                                       i18n::MessageArgs().set("name", name)));
+        app.show_notice_owned(i18n::format_message_current("git-disk-conflict-reloaded",
+                                                           i18n::MessageArgs().set("name", name)));
     }
-    relayout();
+    app.relayout();
     if (active) {
-        clamp_active_editor_scroll();
-        reveal_caret();
-        animated_scroll_y(previous_scroll);
+        app.clamp_active_editor_scroll();
+        app.reveal_caret();
+        app.animated_scroll_y(previous_scroll);
     }
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 void App::on_save_conflict_answer(uint64_t id, uint32_t answer) {
@@ -201,7 +202,7 @@ void App::on_save_conflict_answer(uint64_t id, uint32_t answer) {
     switch (answer) {
     case 0:
         if (it != docs.end()) documents.active = size_t(it - docs.begin());
-        compare_conflict_sides(id);
+        compare_conflict_sides(*this, id);
         break;
     case 1:
         if (it == docs.end()) break;

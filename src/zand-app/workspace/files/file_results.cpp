@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/files/file_drain.h"
 #include "zand-app/workspace/files/file_job_start.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
@@ -136,7 +137,7 @@ void App::drain_file_results() {
     FileDrain drain;
     if (const editor::Document* active = active_document()) drain.active_document = active->id;
     drain_channel(results.file_results.receiver,
-                  [&](editor::FileJobResult r) { apply_file_job_result(std::move(r), drain); });
+                  [&](editor::FileJobResult r) { apply_file_job_result(*this, std::move(r), drain); });
 
     for (editor::RefreshRequest& request : drain.reloads) {
         request.generation = file_checks.raise(request.document_id);
@@ -145,9 +146,9 @@ void App::drain_file_results() {
         });
     }
     for (auto& [id, reopen] : drain.reopens)
-        apply_reopen_result(id, std::move(reopen));
+        apply_reopen_result(*this, id, std::move(reopen));
     for (auto& [id, version] : drain.disk_versions)
-        apply_disk_version(id, std::move(version));
+        apply_disk_version(*this, id, std::move(version));
 
     if (!drain.reloaded_names.empty() || drain.tail_appended || drain.conflict_raised || drain.caret_followed)
         needs_redraw = true;
@@ -172,20 +173,20 @@ void App::drain_file_results() {
     if (!drain.recheck_paths.empty()) check_documents_at(drain.recheck_paths);
 }
 
-void App::apply_file_job_result(editor::FileJobResult result, FileDrain& drain) {
+void apply_file_job_result(App& app, editor::FileJobResult result, FileDrain& drain) {
     const bool check = std::holds_alternative<editor::FileJobResult::Stat>(result.outcome) ||
                        std::holds_alternative<editor::FileJobResult::Reload>(result.outcome);
     // Only the newest job of the document counts, whatever order they end in.
-    if (!(check ? file_checks : file_reads).accepts(result.document_id, result.generation)) return;
+    if (!(check ? app.file_checks : app.file_reads).accepts(result.document_id, result.generation)) return;
     // The save will leave its own stamp.
-    if (saves_in_flight.contains(result.document_id)) return;
-    editor::Document* doc = find_document(documents, result.document_id, drain.document_hint);
+    if (app.saves_in_flight.contains(result.document_id)) return;
+    editor::Document* doc = find_document(app.documents, result.document_id, drain.document_hint);
     if (!doc) return;
 
     if (auto* stat = std::get_if<editor::FileJobResult::Stat>(&result.outcome)) {
         // The document's inputs are taken now; its generation when the job starts.
         if (check_document(*doc, stat->stamp, drain))
-            drain.reloads.push_back(editor::make_refresh_request(*doc, results.file_results.sender, 0));
+            drain.reloads.push_back(editor::make_refresh_request(*doc, app.results.file_results.sender, 0));
     } else if (auto* reload = std::get_if<editor::FileJobResult::Reload>(&result.outcome)) {
         apply_reload(*doc, std::move(reload->reload), drain);
     } else if (auto* reopen = std::get_if<editor::FileJobResult::Reopen>(&result.outcome)) {
@@ -205,12 +206,12 @@ void App::check_documents_at(std::span<const std::filesystem::path> paths) {
         });
         if (named) entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
     }
-    if (!entries.empty()) start_stat_job(std::move(entries));
+    if (!entries.empty()) start_stat_job(*this, std::move(entries));
 }
 
-void App::start_stat_job(std::vector<editor::StatEntry> entries) {
-    start_file_result_job(*this,
-                          [sender = results.file_results.sender, entries = std::move(entries)]() mutable {
+void start_stat_job(App& app, std::vector<editor::StatEntry> entries) {
+    start_file_result_job(app,
+                          [sender = app.results.file_results.sender, entries = std::move(entries)]() mutable {
                               editor::stat_paths_job(std::move(sender), std::move(entries));
                           });
 }

@@ -1,6 +1,7 @@
 // A document read again in another encoding: the result put into it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 
@@ -8,8 +9,8 @@
 
 namespace zand::app {
 
-void App::apply_reopen_result(uint64_t document_id, editor::FileJobResult::Reopen reopen) {
-    auto& docs = documents.documents;
+void apply_reopen_result(App& app, uint64_t document_id, editor::FileJobResult::Reopen reopen) {
+    auto& docs = app.documents.documents;
     auto it = std::ranges::find(docs, document_id, &editor::Document::id);
     if (it == docs.end()) return;
     // Edited, renamed or saved elsewhere since the job started: the result
@@ -18,27 +19,27 @@ void App::apply_reopen_result(uint64_t document_id, editor::FileJobResult::Reope
         !platform::paths_equal(it->path->native(), reopen.path.native()))
         return;
     if (!reopen.outcome) {
-        show_error_notice(i18n::format_message_current(
+        app.show_error_notice(i18n::format_message_current(
             "workspace-reopen-failed", i18n::MessageArgs().set("error", reopen.outcome.error().fmt())));
-        needs_redraw = true;
+        app.needs_redraw = true;
         return;
     }
-    const bool active = active_document() == &*it;
+    const bool active = app.active_document() == &*it;
     const float previous_scroll = it->scroll_y;
     // The unsaved changes were given up when the reopen was asked for.
     it->install_discarding_history(std::move(*reopen.outcome));
     if (active) {
         // The matches were found in the text that went: searched again whole.
-        pane.find.search.results_valid = false;
-        relayout();
-        clamp_active_editor_scroll();
-        reveal_caret();
-        animated_scroll_y(previous_scroll);
+        app.pane.find.search.results_valid = false;
+        app.relayout();
+        app.clamp_active_editor_scroll();
+        app.reveal_caret();
+        app.animated_scroll_y(previous_scroll);
     }
     if (it->encoding.tag == editor::TextEncodingTag::Lossy)
-        show_notice_owned(i18n::format_message_current(
+        app.show_notice_owned(i18n::format_message_current(
             "workspace-reopen-lossy", i18n::MessageArgs().set("encoding", reopen.requested.label())));
-    needs_redraw = true;
+    app.needs_redraw = true;
 }
 
 } // namespace zand::app

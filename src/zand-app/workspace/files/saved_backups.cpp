@@ -3,6 +3,7 @@
 // the set goes, or the next start would bring older text back.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-editor/backup_store.h"
 #include "zand-platform/path_components.h"
 
@@ -11,29 +12,29 @@
 
 namespace zand::app {
 
-void App::note_document_saved(uint64_t document) {
+void note_document_saved(App& app, uint64_t document) {
     // A pass still writing would put the file back after its removal.
-    if (window_backups.pass_running()) poll_backup_result(ReportWait::UntilEnded);
+    if (app.window_backups.pass_running()) app.poll_backup_result(ReportWait::UntilEnded);
 
     std::vector<std::filesystem::path> files;
-    std::optional<std::filesystem::path> set = backup_set();
-    const editor::Document* doc = documents.find_by_id(document);
+    std::optional<std::filesystem::path> set = backup_set(app);
+    const editor::Document* doc = app.documents.find_by_id(document);
     if (set && doc && doc->path) files.push_back(editor::backup_file_for_document(*set, *doc, {}));
-    if (auto name = window_backups.untitled_backup_names.find(document);
-        name != window_backups.untitled_backup_names.end()) {
+    if (auto name = app.window_backups.untitled_backup_names.find(document);
+        name != app.window_backups.untitled_backup_names.end()) {
         if (set) files.push_back(*set / name->second);
         // Saved under a path, it is no untitled document any more.
-        if (doc && doc->path) window_backups.untitled_backup_names.erase(name);
+        if (doc && doc->path) app.window_backups.untitled_backup_names.erase(name);
     }
-    if (auto failed = failed_backup_files.find(document); failed != failed_backup_files.end()) {
+    if (auto failed = app.failed_backup_files.find(document); failed != app.failed_backup_files.end()) {
         files.push_back(failed->second);
-        failed_backup_files.erase(failed);
+        app.failed_backup_files.erase(failed);
     }
-    if (auto entry = window_backups.backups.find(document); entry != window_backups.backups.end()) {
+    if (auto entry = app.window_backups.backups.find(document); entry != app.window_backups.backups.end()) {
         files.push_back(entry->second.file);
-        window_backups.backups.erase(entry);
+        app.window_backups.backups.erase(entry);
     }
-    window_backups.kept_backups.erase(document);
+    app.window_backups.kept_backups.erase(document);
 
     std::vector<std::filesystem::path> removed;
     for (const std::filesystem::path& file : files) {

@@ -2,6 +2,7 @@
 // trailing blanks and the final newline, as one undoable edit.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-core/diff_apply.h"
 #include "zand-core/selection_mapping.h"
 #include "zand-platform/utf8.h"
@@ -56,8 +57,8 @@ std::vector<PassLine> split_lines(std::string_view text) {
 
 } // namespace
 
-void App::apply_editorconfig_on_save(editor::Document& doc, const std::filesystem::path& path, bool automatic,
-                                     bool store) {
+void apply_editorconfig_on_save(App& app, editor::Document& doc, const std::filesystem::path& path,
+                                bool automatic, bool store) {
     editor::EditorConfigSettings props = editor::editorconfig_for_path(path);
     if (store) doc.editorconfig = props;
     const bool trim = props.trim_trailing_whitespace.value_or(false);
@@ -137,7 +138,7 @@ void App::apply_editorconfig_on_save(editor::Document& doc, const std::filesyste
     step.no_merge = true;
     (void)doc.keep_only_primary_selection();
     if (platform::ErrorOr<void> applied = doc.apply_edit(std::move(step)); !applied)
-        report_save_failure(doc.display_name(), applied.error().text());
+        report_save_failure(app, doc.display_name(), applied.error().text());
 }
 
 } // namespace zand::app

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {
@@ -19,7 +20,7 @@ void App::save_command() {
     // A placeholder or read-only tab gives its own reason, whatever happened
     // to its file.
     if (std::optional<std::string> refusal = doc->save_refusal()) {
-        report_save_failure(doc->display_name(), *refusal);
+        report_save_failure(*this, doc->display_name(), *refusal);
         return;
     }
     if (doc->changed_on_disk() || doc->check_disk_change()) {

@@ -3,6 +3,7 @@
 // successful save tells the rest of the window.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
@@ -25,13 +26,13 @@ editor::Document* document_by_id(editor::DocumentList& list, uint64_t id) {
 
 } // namespace
 
-void App::report_save_failure(std::string_view name, std::string_view error) {
+void report_save_failure(App& app, std::string_view name, std::string_view error) {
     std::string text = i18n::format_message_current(
         "workspace-save-failed",
         i18n::MessageArgs().set("name", std::string(name)).set("error", std::string(error)));
-    *diagnostics << "zand: " << text << '\n';
-    diagnostics->flush();
-    show_error_notice(std::move(text));
+    *app.diagnostics << "zand: " << text << '\n';
+    app.diagnostics->flush();
+    app.show_error_notice(std::move(text));
 }
 
 bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target, bool automatic,
@@ -85,17 +86,17 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
 
     // 5.
     if (canonical_target)
-        apply_editorconfig_on_save(*doc, *canonical_target, automatic, false);
+        apply_editorconfig_on_save(*this, *doc, *canonical_target, automatic, false);
     else if (doc->path)
-        apply_editorconfig_on_save(*doc, *doc->path, automatic, true);
+        apply_editorconfig_on_save(*this, *doc, *doc->path, automatic, true);
 
     // 6. A large text is streamed from its file by a job.
     if (!target && background && doc->text().is_large()) {
         if (std::optional<std::string> refusal = doc->save_refusal()) {
-            report_save_failure(doc->display_name(), *refusal);
+            report_save_failure(*this, doc->display_name(), *refusal);
             return false;
         }
-        return start_background_save(*doc, automatic);
+        return start_background_save(*this, *doc, automatic);
     }
 
     // 7. Written now. A failed Save As keeps the document where it was.
@@ -116,11 +117,11 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
     }
     // 8.
     if (!written) {
-        report_save_failure(doc->display_name(), written.error().text());
+        report_save_failure(*this, doc->display_name(), written.error().text());
         return false;
     }
     // 9.
-    note_document_saved(id);
+    note_document_saved(*this, id);
     doc = document_by_id(documents, id);
     if (!doc) return true;
     if (!automatic)
@@ -140,11 +141,11 @@ bool App::save_document(uint64_t id, std::optional<std::filesystem::path> target
     return true;
 }
 
-bool App::start_background_save(editor::Document& doc, bool automatic) {
+bool start_background_save(App& app, editor::Document& doc, bool automatic) {
     const editor::LargeText* large = doc.text().large();
     const std::string name = doc.display_name();
     if (large->original_changed()) {
-        report_save_failure(name, ZAND_CACHED_MESSAGE("editor-original-changed"));
+        report_save_failure(app, name, ZAND_CACHED_MESSAGE("editor-original-changed"));
         return false;
     }
     std::error_code ec;
@@ -152,12 +153,12 @@ bool App::start_background_save(editor::Document& doc, bool automatic) {
     if (ec) canonical = *doc.path;
     platform::ErrorOr<std::unique_ptr<editor::LargeText>> copy = large->try_clone();
     if (!copy) {
-        report_save_failure(name, copy.error().text());
+        report_save_failure(app, name, copy.error().text());
         return false;
     }
-    saves_in_flight.insert(doc.id);
+    app.saves_in_flight.insert(doc.id);
     auto request = std::make_shared<editor::SaveJobRequest>();
-    request->results = results.saves.sender;
+    request->results = app.results.saves.sender;
     request->requested_path = *doc.path;
     request->target = std::move(canonical);
     request->text = std::move(*copy);
@@ -166,15 +167,15 @@ bool App::start_background_save(editor::Document& doc, bool automatic) {
     request->write_bom = doc.encoding.tag == editor::TextEncodingTag::Utf8Bom;
     request->document_id = doc.id;
     request->quiet = automatic;
-    if (proxy) {
-        platform::submit_background_job([request, proxy = *proxy, window = window_id] {
+    if (app.proxy) {
+        platform::submit_background_job([request, proxy = *app.proxy, window = app.window_id] {
             editor::save_document_job(std::move(*request));
             (void)post(proxy, EventTarget::of(window), UserEvent::SavesFinished{});
         });
     } else {
         editor::save_document_job(std::move(*request));
-        UserEvent finished(EventTarget::of(window_id), UserEvent::SavesFinished{});
-        on_job_result(finished);
+        UserEvent finished(EventTarget::of(app.window_id), UserEvent::SavesFinished{});
+        app.on_job_result(finished);
     }
     return true;
 }
@@ -210,7 +211,7 @@ void App::on_save_finished(SaveJobResult result) {
             doc->finish_background_save(result.history_version, stamp, nullptr);
         }
         // A backup holding text newer than the file still has a use.
-        if (!doc->history().is_modified()) note_document_saved(id);
+        if (!doc->history().is_modified()) note_document_saved(*this, id);
         doc = document_by_id(documents, id);
         if (!doc) return;
         if (!result.quiet)
@@ -218,9 +219,9 @@ void App::on_save_finished(SaveJobResult result) {
                 i18n::format_message_current("workspace-saved", i18n::MessageArgs().set("name", name)));
         after_file_written(id);
     } else if (result.outcome) {
-        report_save_failure(name, ZAND_CACHED_MESSAGE("editor-moved-while-saving"));
+        report_save_failure(*this, name, ZAND_CACHED_MESSAGE("editor-moved-while-saving"));
     } else {
-        report_save_failure(name, result.outcome.error().text());
+        report_save_failure(*this, name, result.outcome.error().text());
     }
     needs_redraw = true;
 

@@ -2,6 +2,7 @@
 // code references put on the clipboard, and a path relative to the folder.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
@@ -10,9 +11,9 @@
 
 namespace zand::app {
 
-std::optional<std::string> App::workspace_relative_path(const std::filesystem::path& path) const {
-    if (!file_tree) return std::nullopt;
-    const std::string& root = file_tree->root;
+std::optional<std::string> workspace_relative_path(const App& app, const std::filesystem::path& path) {
+    if (!app.file_tree) return std::nullopt;
+    const std::string& root = app.file_tree->root;
     if (platform::paths_equal(path.native(), root) || !platform::path_starts_with(path.native(), root))
         return std::nullopt;
     std::vector<std::string_view> parts = platform::path_components(path.native());
@@ -30,7 +31,7 @@ void App::copy_paths(std::span<const std::filesystem::path> paths, bool relative
     for (const std::filesystem::path& path : paths) {
         if (!relative) {
             texts.push_back(platform::utf8_lossy(path.native()));
-        } else if (std::optional<std::string> inside = workspace_relative_path(path)) {
+        } else if (std::optional<std::string> inside = workspace_relative_path(*this, path)) {
             // Paths outside the folder have no relative form and are left out.
             texts.push_back(std::move(*inside));
         }
@@ -59,7 +60,7 @@ void App::copy_reference(bool absolute) {
     // A selection ending at the very start of a line does not take that line.
     if (last > first && doc->text().line_to_char(last) == upper) --last;
 
-    std::optional<std::string> shown = absolute ? std::nullopt : workspace_relative_path(*doc->path);
+    std::optional<std::string> shown = absolute ? std::nullopt : workspace_relative_path(*this, *doc->path);
     std::string reference = shown ? std::move(*shown) : platform::utf8_lossy(doc->path->native());
     reference += ':' + std::to_string(first + 1);
     if (last > first) reference += '-' + std::to_string(last + 1);

@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
 #include "zand-app/app/timed_work.h"
+#include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/tree/tree_jobs.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"
@@ -86,7 +87,7 @@ void App::start_folder_watch() {
             folder_watch.watcher = std::move(watching);
         }
     }
-    if (bench.mode == BenchMode::None && proxy) restart_file_index_if_root_changed();
+    if (bench.mode == BenchMode::None && proxy) restart_file_index_if_root_changed(*this);
 }
 
 void App::arm_watch_debounce() {
@@ -94,17 +95,18 @@ void App::arm_watch_debounce() {
     if (!folder_watch.deadline) folder_watch.deadline = instant_after(shell::monotonic_now(), WATCH_DEBOUNCE);
 }
 
-void App::start_tree_listing(std::vector<uint64_t> generations, workspace::TreeListingRequest scan) {
-    if (!proxy) {
-        (void)results.tree_listings.sender.send(list_tree_dirs_job(std::move(generations), scan));
-        drain_tree_listings();
+void start_tree_listing(App& app, std::vector<uint64_t> generations, workspace::TreeListingRequest scan) {
+    if (!app.proxy) {
+        (void)app.results.tree_listings.sender.send(list_tree_dirs_job(std::move(generations), scan));
+        app.drain_tree_listings();
         return;
     }
-    platform::submit_background_job(channel_job(
-        *proxy, EventTarget::of(window_id), results.tree_listings.sender, UserEvent::TreeListingsReady{},
-        [generations = std::move(generations), scan = std::move(scan)]() mutable {
-            return list_tree_dirs_job(std::move(generations), scan);
-        }));
+    platform::submit_background_job(
+        channel_job(*app.proxy, EventTarget::of(app.window_id), app.results.tree_listings.sender,
+                    UserEvent::TreeListingsReady{},
+                    [generations = std::move(generations), scan = std::move(scan)]() mutable {
+                        return list_tree_dirs_job(std::move(generations), scan);
+                    }));
 }
 
 void App::release_watch_batch() {
@@ -124,7 +126,7 @@ void App::release_watch_batch() {
             folder_watch.listings.newest.insert_or_assign(dir, generation);
             generations.push_back(generation);
         }
-        if (!scan.dirs.empty()) start_tree_listing(std::move(generations), std::move(scan));
+        if (!scan.dirs.empty()) start_tree_listing(*this, std::move(generations), std::move(scan));
     }
 
     {
@@ -136,7 +138,7 @@ void App::release_watch_batch() {
             if (rescan || in_sorted_paths(taken.paths, doc.path->native()))
                 entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
         }
-        if (!entries.empty()) start_stat_job(std::move(entries));
+        if (!entries.empty()) start_stat_job(*this, std::move(entries));
     }
 
     workspace::SearchResults& found = *search_panel.results;
@@ -188,7 +190,7 @@ void App::on_folder_changed() {
         for (const editor::Document& doc : documents.documents)
             if (doc.path && !doc.pending && !saves_in_flight.contains(doc.id))
                 entries.push_back({doc.id, file_checks.raise(doc.id), *doc.path});
-        if (!entries.empty()) start_stat_job(std::move(entries));
+        if (!entries.empty()) start_stat_job(*this, std::move(entries));
     }
 
     // The watcher sees a repository whose work tree and `.git` folder lie in
@@ -217,7 +219,7 @@ void App::on_folder_changed() {
 void App::drain_tree_listings() {
     bool changed = false;
     drain_channel(results.tree_listings.receiver,
-                  [&](TreeListingJobResult r) { changed |= apply_tree_listing(std::move(r)); });
+                  [&](TreeListingJobResult r) { changed |= apply_tree_listing(*this, std::move(r)); });
     if (!changed || !file_tree) return;
     // One empty row may show below the last.
     const float end = (float(file_tree->rows.size()) + 1) * TREE_ROW_HEIGHT - layout.file_tree.height;
@@ -225,20 +227,21 @@ void App::drain_tree_listings() {
     needs_redraw = true;
 }
 
-bool App::apply_tree_listing(TreeListingJobResult result) {
+bool apply_tree_listing(App& app, TreeListingJobResult result) {
     workspace::TreeListingResult kept;
     kept.root = std::move(result.listings.root);
     kept.missing = std::move(result.listings.missing);
     auto& listings = result.listings.listings;
     for (size_t i = 0; i < listings.size() && i < result.generations.size(); ++i) {
-        auto newest = folder_watch.listings.newest.find(listings[i].first);
+        auto newest = app.folder_watch.listings.newest.find(listings[i].first);
         // Only the newest request of a folder counts.
-        if (newest == folder_watch.listings.newest.end() || newest->second != result.generations[i]) continue;
-        folder_watch.listings.newest.erase(newest);
+        if (newest == app.folder_watch.listings.newest.end() || newest->second != result.generations[i])
+            continue;
+        app.folder_watch.listings.newest.erase(newest);
         kept.listings.push_back(std::move(listings[i]));
     }
-    if (!file_tree || kept.listings.empty()) return false;
-    return workspace::tree_apply_listings(*file_tree, std::move(kept));
+    if (!app.file_tree || kept.listings.empty()) return false;
+    return workspace::tree_apply_listings(*app.file_tree, std::move(kept));
 }
 
 } // namespace zand::app
