@@ -305,7 +305,7 @@ struct App {
     // Recent folders and the start page (workspace/recent_folders.cpp;
     // `start_page_action`, `open_recent_in_new_window` and
     // `apply_trust_answer` are declared beside their callers).
-    // The folder's watch (workspace/folder_watch.cpp).
+    // The folder's watch (workspace/watch/folder_watch.cpp).
     void start_folder_watch();
     // Switches the sidebar to a view, sliding from the one it showed.
     void set_sidebar_search_shown(SidebarView view);
@@ -719,7 +719,7 @@ struct App {
                                std::optional<std::filesystem::path> path);
     void on_file_dialog_failed(uint64_t purpose, uint64_t document, std::optional<std::string> error);
     // Without a file chooser the path is asked in the top-bar prompt; its
-    // answer goes where the chooser's would (workspace/desktop/path_prompt.cpp).
+    // answer goes where the chooser's would (desktop/path_prompt.cpp).
     void submit_path_prompt(PromptKind kind, std::string_view typed);
     // A Save As prompt that closed unanswered lets the close waiting for it go.
     void drop_unanswered_path_prompt();
@@ -794,7 +794,7 @@ struct App {
     void apply_operation_results();
 
     // The commit panel: its change list (git/commit_list.cpp), painting
-    // (view/git/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
+    // (git/paint/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
     CommitPanel commit_panel;
     // The change list (git/commit_list.cpp).
     void commit_list_toggle_row(size_t row);
@@ -817,7 +817,7 @@ struct App {
 
     // Git.
     GitViewState git_view;
-    // The commit message and the history filter (field/owner_field_keys.cpp).
+    // The commit message and the history filter (input/owner_field_keys.cpp).
     GitTextFields git_fields;
     // Blame annotations (git/blame_results.cpp takes the blame channel's
     // results).
@@ -1040,7 +1040,7 @@ struct App {
     // The tool environment the runs use.
     std::shared_ptr<tools::ToolEnvironment> format_tools();
 
-    // ---- Text fields (field/field_keys.cpp).
+    // ---- Text fields (input/field_keys.cpp).
     // The field the focus names; none for a focus without one.
     TextField* field_of_focus();
     // The editing keys of the focused field; `key_text` is the key's text
@@ -1102,7 +1102,7 @@ struct App {
     uint64_t document_tab_width(const editor::Document& doc) const;
     void draw_editor_area(render::Canvas& canvas, size_t tab);
     // What the editor area's painting keeps from frame to frame: its caches
-    // and the hit lists pointer handling reads (view/editor/paint_caches.h);
+    // and the hit lists pointer handling reads (editor/paint/paint_caches.h);
     // made by the first frame.
     std::shared_ptr<EditorPaintCaches> editor_paint;
     // Navigation (editor/navigation, editor/definition): the location
@@ -1230,7 +1230,7 @@ struct App {
     bool find_search_running() const;
     // [find bar]
 
-    // ---- Appearance (view/theme_apply.cpp, view/fonts.cpp).
+    // ---- Appearance (frame/theme_apply.cpp, frame/fonts.cpp).
     config::ThemeMode theme_mode = config::ThemeMode::Auto;
     const render::Theme* theme = &dark_themes().front().theme;
     FontSizes fonts;
@@ -1273,7 +1273,7 @@ struct App {
     void quick_open_accept();
     void quick_open_move(int delta);
 
-    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, view/draw_frame.cpp,
+    // ---- Frame (app/redraw.cpp, app/upkeep.cpp, frame/paint/draw_frame.cpp,
     // frame/notices.cpp).
     FrameState frame;
     PanelFlags panel_flags;
@@ -1328,9 +1328,9 @@ struct App {
     // A key pressed while the dialog is open; it takes every key.
     void dialog_handle_key(const shell::KeyEvent& key, bool ctrl);
 
-    // ---- Window chrome (view/tab_strip.cpp, view/top_bar.cpp,
-    // view/editor_area_kind.cpp, view/start_page.cpp, view/status_bar.cpp;
-    // what the pointer finds on them, view/chrome_hits.cpp).
+    // ---- Window chrome (frame/paint/tab_strip.cpp, frame/paint/top_bar.cpp,
+    // editor/paint/editor_area_kind.cpp, frame/paint/start_page.cpp, frame/paint/status_bar.cpp;
+    // what the pointer finds on them, input/hit_testing.cpp).
     TopBarState top_bar;
     StartPageState start_page;
     StatusBarState status_bar;
@@ -1345,9 +1345,9 @@ struct App {
     void draw_start_page(render::Canvas& canvas);
     void draw_status_bar(render::Canvas& canvas);
 
-    // ---- The sidebar and its views (view/workspace/sidebar.cpp,
-    // view/workspace/panel.cpp, view/workspace/tree_view.cpp), the tabs and
-    // the top-bar prompt (view/workspace/top_bar.cpp, view/workspace/prompt.cpp).
+    // ---- The sidebar and its views (sidebar/paint/sidebar.cpp,
+    // sidebar/paint/panel.cpp, sidebar/paint/tree_view.cpp), the tabs and
+    // the top-bar prompt (workspace/paint/top_bar.cpp, workspace/paint/prompt.cpp).
     // The search panel's state; its fields are `search_fields`.
     SearchPanel search_panel;
     SearchViewState search_view;
@@ -1483,7 +1483,7 @@ struct App {
     float scrollbar_opacity(ScrollArea area) const;
 
     // ---- Context menus (input/context_menu/): the open menu with its
-    // popup (painted by view/popup_layer.cpp); opening a menu by kind
+    // popup (painted by frame/paint/popup_layer.cpp); opening a menu by kind
     // (menus.cpp, git_menus.cpp) and from a secondary press or a button
     // (present.cpp); the popup's keys, presses, wheel and pointer
     // (popup_input.cpp); carrying the chosen action out (run.cpp).
@@ -1580,18 +1580,18 @@ struct App {
     static void encode_terminal_paste(std::string_view text, uint32_t modes, std::string& out);
 
     // ---- Floating layers, above the panels in the frame's order.
-    // The find bar (view/find_bar.cpp) over the find state the find
+    // The find bar (editor/paint/find_bar.cpp) over the find state the find
     // commands keep.
     FindState find;
     void draw_find_bar(render::Canvas& canvas);
     // The error notice, the disk-conflict bar and the merge card
-    // (view/notice_box.cpp, view/conflict_bars.cpp), with what they record.
+    // (frame/paint/notice_box.cpp, frame/paint/conflict_bars.cpp), with what they record.
     FloatingBars bars;
     void draw_notices(render::Canvas& canvas);
     void draw_disk_conflict_bar(render::Canvas& canvas);
     void draw_merge_card(render::Canvas& canvas);
     // The change popup (git/change_popup_view.cpp) over the change markers'
-    // tables, and the caret hint (view/caret_hint.cpp).
+    // tables, and the caret hint (editor/paint/caret_hint.cpp).
     git::ChangeMarkerState change_markers;
     // ---- Change markers and merge conflicts (git/changes.cpp,
     // git/merge.cpp).
@@ -1631,12 +1631,12 @@ struct App {
     void draw_hunk_popup(render::Canvas& canvas);
     void draw_caret_hint(render::Canvas& canvas);
     // Where a char offset of the active document shows: its caret's x and
-    // its line's top; none when it is off screen (view/caret_hint.cpp).
+    // its line's top; none when it is off screen (editor/paint/caret_hint.cpp).
     struct CaretSpot {
         float x = 0, line_top = 0;
     };
     std::optional<CaretSpot> active_cursor_position(uint64_t offset, float line_height) const;
-    // The overlays (view/overlay_layer.cpp): the prompt, quick open and the
+    // The overlays (frame/paint/overlay_layer.cpp): the prompt, quick open and the
     // fading places list; then the modal layer, true when a dialog is shown.
     std::optional<GitForm> git_form;
     void draw_overlay_layer(render::Canvas& canvas);
@@ -1645,19 +1645,19 @@ struct App {
     void paint_with_open_animation(render::Canvas& canvas, size_t slot, const Rect& rect, float radius,
                                    platform::FunctionRef<void(render::Canvas&)> painter);
     // The places list in the picker's rectangle
-    // (view/editor/places_popup.cpp): the query caret's area it reports.
+    // (editor/paint/places_popup.cpp): the query caret's area it reports.
     std::optional<ImeArea> draw_places_popup(render::Canvas& canvas, const Rect& rect,
                                              std::optional<size_t> hovered_row, bool caret_shown);
-    // The context menu and the confirmation dialog (view/popup_layer.cpp,
-    // view/confirm_dialog.cpp); the open menu is `context_menu`.
+    // The context menu and the confirmation dialog (frame/paint/popup_layer.cpp,
+    // frame/paint/confirm_dialog.cpp); the open menu is `context_menu`.
     void draw_popup_layer(render::Canvas& canvas);
     // The tree's overflow label (sidebar/overflow_label.cpp): decided before
     // the frame paints, painted above the panels; the tree-drag ghost
-    // (view/tree_drag_ghost.cpp).
+    // (sidebar/paint/tree_drag_ghost.cpp).
     OverflowLabel tree_overflow_label;
     // The change list's, decided and painted with it.
     ChangeListLabel change_list_label;
-    // The tooltip's text as the last frame built it (view/tooltips.cpp).
+    // The tooltip's text as the last frame built it (frame/paint/tooltips.cpp).
     TooltipText tooltip_text;
     // Measures with the frame's fonts: the renderer is lent to the canvas
     // while a frame paints.
@@ -1669,7 +1669,7 @@ struct App {
     std::vector<PinnedTreeRow> tree_pinned_rows() const;
     TreeRowAt tree_row_at(float y) const;
 
-    // What the quick-open painter reuses from frame to frame (view/quick_open_view.cpp).
+    // What the quick-open painter reuses from frame to frame (workspace/paint/quick_open_view.cpp).
     QuickOpenPaint quick_open_paint;
 
     // Logs a painter's name while `log_painters` is on.

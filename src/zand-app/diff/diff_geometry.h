@@ -1,6 +1,6 @@
 #pragma once
 // What lies under the pointer on a diff tab: the inverse of the painter's
-// row and column placement (view/diff/diff_rows.h).
+// row and column placement (diff/paint/diff_rows.h).
 
 #include "zand-app/diff/paint/diff_rows.h"
 #include "zand-render/geometry.h"

@@ -23,7 +23,7 @@ std::vector<std::filesystem::path> selected_tree_files(const App& app);
 // The field a focus value names; none while its input is closed.
 TextField* field_for(App& app, Focus which);
 // A pointer move during a field-selection drag: only the caret follows
-// (field/field_pointer.cpp).
+// (input/field_pointer.cpp).
 void field_selection_step(App& app, float x, float y);
 // The text drags: by chars or words from an anchor range, by lines from
 // an anchor line.

@@ -123,7 +123,7 @@ enum class PointerTargetKind : uint8_t {
     PreviewSplitter = 18,
     TerminalStripItem = 19,  // a: TerminalStripKind, b: tab index (tabs and close buttons)
     TerminalLink = 20,       // a, b: the link hit test's two words
-    MessagePanelButton = 21, // a: PanelAction (view/editor_area_kind.h)
+    MessagePanelButton = 21, // a: PanelAction (editor/paint/editor_area_kind.h)
     StartPageItem = 22,      // a: StartPageItemKind, b: recent entry (kinds 4 and 5)
     TreeToolButton = 23,     // a: tree tool
     MoreActionsButton = 24,

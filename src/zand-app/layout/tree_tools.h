@@ -2,7 +2,7 @@
 // Where the file tree's header tools go: how many slots the header has room
 // for beside the title, which tools take them, and how their fades advance
 // and slide. Pure geometry, table-tested; the painter is
-// view/workspace/tree_view.cpp.
+// sidebar/paint/tree_view.cpp.
 
 #include "zand-app/sidebar/sidebar_state.h"
 

@@ -1,6 +1,6 @@
 // Reopening a document's file in another encoding: the question when its
 // unsaved changes would be lost, and the reread, which runs off the main
-// thread; its result comes back through workspace/file_job_results.cpp.
+// thread; its result comes back through workspace/files/file_results.cpp.
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/dialog_answers.h"

@@ -42,7 +42,7 @@ struct EditorAreaKindState {
 };
 
 // The views the editor area hands itself to: the message panel and the
-// welcome (view/editor/).
+// welcome (editor/paint/).
 // Paints the panel and makes its buttons the window's panel buttons
 // (`App::hits.message_panel`); none: an empty list.
 void draw_message_panel(App& app, render::Canvas& canvas, std::string_view text,

@@ -22,7 +22,7 @@ render::Rect top_bar_prompt_rect(const render::Rect& editor_area, const PromptKi
 
 // The open prompt in its card `rect` (from top_bar_prompt_rect): the card,
 // the kind's title and hint, and the field, which reports the input
-// method's caret area when it has the keyboard (view/workspace/prompt.cpp).
+// method's caret area when it has the keyboard (workspace/paint/prompt.cpp).
 void draw_top_bar_prompt(App& app, render::Canvas& canvas, const render::Rect& rect);
 
 // The Git create form's card and contents.

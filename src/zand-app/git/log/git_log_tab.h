@@ -36,7 +36,7 @@ struct Document;
 
 namespace zand::app {
 
-// The details pane's wrapped message (view/git/log/details/message_layout.h).
+// The details pane's wrapped message (git/paint/message_layout.h).
 struct MessageLayout;
 
 // The loaded history: rows in the order `git log` gave them, one graph row

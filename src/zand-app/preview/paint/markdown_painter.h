@@ -1,6 +1,6 @@
 #pragma once
 // One frame of the Markdown preview (`paint_markdown_preview`, declared with
-// the editor area's painters in view/editor_area_kind.h): the stored layout
+// the editor area's painters in editor/paint/editor_area_kind.h): the stored layout
 // is painted again unless something it depends on changed; the reader's
 // place, the caret and the source beside it are followed; then the visible
 // blocks, the table menu, the caret and the scrollbar.

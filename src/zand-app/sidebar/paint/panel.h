@@ -1,6 +1,6 @@
 #pragma once
 // The search view's result rows, painted one at a time by the search view
-// (draw_search_view, view/workspace/sidebar.h). Main thread only.
+// (draw_search_view, sidebar/paint/sidebar.h). Main thread only.
 
 #include "zand-app/workspace/search_panel.h"
 #include "zand-render/canvas.h"

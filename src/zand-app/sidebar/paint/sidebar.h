@@ -58,7 +58,7 @@ void draw_empty_state(App& app, render::Canvas& canvas, const render::Rect& rect
 // in a font of `size`, snapped to half pixels.
 float pictogram_centre(const App& app, float baseline, float size);
 
-// The sidebar's views (view/workspace/panel.cpp, view/workspace/tree_view.cpp).
+// The sidebar's views (sidebar/paint/panel.cpp, sidebar/paint/tree_view.cpp).
 void draw_search_view(App& app, render::Canvas& canvas);
 void draw_file_tree_view(App& app, render::Canvas& canvas);
 

@@ -40,7 +40,7 @@ void terminal_panel_view(App& app, render::Canvas& canvas);
 // A count with a blank between groups of three digits from the right.
 std::string group_digits(uint64_t n);
 
-// ---- The tab strip (view/terminal/tab_strip_view.cpp).
+// ---- The tab strip (terminal/paint/tab_strip_view.cpp).
 
 // Widths that fit `available`: each natural width kept when all fit, else
 // capped by one common width (whole units, at least 72).

@@ -1,6 +1,6 @@
 #pragma once
 // One tab of the top bar: the name whose icon it shows (the painter,
-// draw_tab, is declared with the strip in view/tab_strip.h).
+// draw_tab, is declared with the strip in frame/paint/tab_strip.h).
 
 #include "zand-editor/document.h"
 
