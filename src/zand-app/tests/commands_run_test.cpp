@@ -105,7 +105,7 @@ void run_cases(std::span<const CommandCase> cases) {
         EXPECT_EQ(w.app.run_command(c.command), c.acts);
         EXPECT_EQ(w.notice(), c.notice);
         EXPECT_EQ(w.clipboard(), c.clipboard);
-        if (c.check) EXPECT_TRUE(c.check(w));
+        if (c.check) { EXPECT_TRUE(c.check(w)); }
     }
 }
 
@@ -157,9 +157,9 @@ TEST(CommandExecutor, BackAndForwardStepAHistoryLogBeforeTheLocationHistory) {
         EXPECT_TRUE(w.app.run_command(Command::GoBack));
         EXPECT_EQ(w.app.navigation.location_index, log_steps ? 1u : 0u);
         EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, log_steps ? 25u : 2u);
-        if (log) EXPECT_EQ(log->selected, 0u);
+        if (log) { EXPECT_EQ(log->selected, 0u); }
         EXPECT_TRUE(w.app.run_command(Command::GoForward));
-        if (log) EXPECT_EQ(log->selected, 1u);
+        if (log) { EXPECT_EQ(log->selected, 1u); }
         EXPECT_EQ(w.app.documents.find_by_id(text_id)->primary_head, 25u);
     }
 }

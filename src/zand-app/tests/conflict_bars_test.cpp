@@ -43,7 +43,9 @@ struct Bars : test::LoggedCanvasWindow {
         app.settings.git.enabled = true;
         std::string text;
         for (size_t i = 0; i < n; ++i) text += "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
-        if (!text.empty()) ASSERT_EQ(replace_document_lines(*app.active_document(), 0, 0, text), std::nullopt);
+        if (!text.empty()) {
+            ASSERT_EQ(replace_document_lines(*app.active_document(), 0, 0, text), std::nullopt);
+        }
     }
     void unmerged(const std::string& path) {
         git::GitStatus status;

@@ -423,7 +423,9 @@ TEST(PointerDrags, TerminalTabsSwapAtTheNeighboursMiddleAndTheActiveOneStays) {
             EXPECT_EQ(panel.tab_slides[i].offset, c.slides[i].offset);
         }
         // The widths moved with their tabs.
-        if (c.order == std::vector<uint16_t>{1, 3, 2}) EXPECT_EQ(panel.tab_widths, (std::vector<float>{100, 120, 80}));
+        if (c.order == std::vector<uint16_t>{1, 3, 2}) {
+            EXPECT_EQ(panel.tab_widths, (std::vector<float>{100, 120, 80}));
+        }
     }
     // Four tabs: dragged from the first to past the last, it passes both
     // middles in one move.

@@ -144,8 +144,9 @@ TEST(EditorArea, ALongFileColoursItsEndOverSeveralFrames) {
     ASSERT_TRUE(a.paint());
     // Uncoloured first: every glyph in the plain text colour.
     for (const CanvasOp& op : a.texts()) {
-        if (op.rect.x >= a.app.layout.text_area.x)
+        if (op.rect.x >= a.app.layout.text_area.x) {
             EXPECT_TRUE(a.colour_is(op.color, ThemeSlot::TokenFirst)) << op.text;
+        }
     }
     int frames = 1;
     while (a.paint() && frames < 100)

@@ -57,7 +57,7 @@ TEST(EditorScroll, LimitsLeaveTheLastRowsAboveTheViewsBottom) {
                 editor::TextSnapshot::new_snapshot("Working Tree", lines, std::nullopt, syntax::PLAIN_TEXT))});
         }
         EXPECT_FLOAT_EQ(w.app.max_scroll_rows(), c.max_rows) << c.name;
-        if (c.row > 0) EXPECT_FLOAT_EQ(w.app.scroll_extent_px(), c.max_rows * c.row + 500) << c.name;
+        if (c.row > 0) { EXPECT_FLOAT_EQ(w.app.scroll_extent_px(), c.max_rows * c.row + 500) << c.name; }
         // Clamping holds the scroll within them.
         w.doc().scroll_y = 1000;
         w.app.clamp_active_editor_scroll();

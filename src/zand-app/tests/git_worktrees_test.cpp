@@ -214,7 +214,7 @@ TEST(GitWorktreeRemoval, TheQuestionSaysWhatWouldBeLost) {
             labels.push_back(b.label);
         EXPECT_EQ(labels, r.buttons);
         EXPECT_EQ(d.check_label.has_value(), r.check_box);
-        if (r.check_box) EXPECT_EQ(*d.check_label, "Also delete branch “topic”");
+        if (r.check_box) { EXPECT_EQ(*d.check_label, "Also delete branch “topic”"); }
         const uint64_t remove = r.buttons[0] == "Remove" ? 0 : 1;
         auto branch_of = [&](uint8_t check) {
             std::optional<UserEvent> event = d.on_answer(remove, check);

@@ -267,7 +267,7 @@ TEST(KeyPipeline, EachFocusHandsAnUnboundKeyToItsHandler) {
             connect_fake_helper(w.app);
         }
         w.press(key(NamedKey::ArrowLeft));
-        if (c.focus == Focus::Terminal) EXPECT_EQ(sent_input(w.app), "\x1b[D");
+        if (c.focus == Focus::Terminal) { EXPECT_EQ(sent_input(w.app), "\x1b[D"); }
     }
 }
 
@@ -384,7 +384,7 @@ TEST(SettingsKeys, KeysByFocus) {
                                                                                : Row::ThemeMode;
         w.press(c.key);
         EXPECT_EQ(w.app.frame.settings_page_open, c.after.open);
-        if (c.after.open) EXPECT_EQ(w.app.settings_page.focused_row.id, c.after.row);
+        if (c.after.open) { EXPECT_EQ(w.app.settings_page.focused_row.id, c.after.row); }
         EXPECT_EQ(w.app.focus, c.after.focus);
         EXPECT_EQ(w.app.theme_mode, c.after.mode);
     }
@@ -445,7 +445,7 @@ TEST(TypedText, GoesWhereTheFocusIs) {
             connect_fake_helper(w.app);
         }
         w.type("é");
-        if (c.focus == Focus::Terminal) EXPECT_EQ(sent_input(w.app), "é");
+        if (c.focus == Focus::Terminal) { EXPECT_EQ(sent_input(w.app), "é"); }
         EXPECT_TRUE(w.app.needs_redraw);
         EXPECT_EQ(w.app.input_state.preedit_editor, "");
         EXPECT_EQ(w.app.input_state.preedit_field, "");

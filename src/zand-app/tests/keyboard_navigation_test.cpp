@@ -198,7 +198,7 @@ TEST(TreeKeys, NamedKeysMoveTheCursorAndExpandFolders) {
         n.tree_key(c.key, c.mods);
         EXPECT_EQ(n.cursor_name(), c.expect);
         EXPECT_EQ(n.tree().selection.size(), c.selected);
-        if (c.expanded) EXPECT_EQ(n.tree().rows[n.row(c.expect)].expanded, *c.expanded);
+        if (c.expanded) { EXPECT_EQ(n.tree().rows[n.row(c.expect)].expanded, *c.expanded); }
     }
 }
 
@@ -293,10 +293,11 @@ TEST(QuickOpenKeys, EnterArrowsAndEscapeActOnTheListOtherKeysOnTheQuery) {
         EXPECT_EQ(n.app.quick_open.visible, c.stays_open);
         // Enter ran the chosen command, which opened its prompt.
         EXPECT_EQ(n.app.prompt_field.has_value(), c.key == Enter);
-        if (c.stays_open) EXPECT_EQ(n.app.quick_open.selected, c.selected);
+        if (c.stays_open) { EXPECT_EQ(n.app.quick_open.selected, c.selected); }
         // Home and End move the query's caret; the page keys do nothing.
-        if (c.stays_open && c.key != ArrowDown && c.key != ArrowUp)
+        if (c.stays_open && c.key != ArrowDown && c.key != ArrowUp) {
             EXPECT_EQ(n.app.quick_open.query.caret, c.key == Home ? 0u : 11u);
+        }
     }
 }
 

@@ -382,7 +382,7 @@ TEST(LinePainter, AFoldedLineShowsItsPlaceholderOneColumnAfterItsText) {
         EXPECT_EQ(boxes[0].rect, box);
         EXPECT_FLOAT_EQ(boxes[0].radius, 4);
         EXPECT_EQ(hover.size(), hovered ? 1u : 0u);
-        if (hovered) EXPECT_EQ(hover[0].rect, box);
+        if (hovered) { EXPECT_EQ(hover[0].rect, box); }
         ASSERT_EQ(dots.size(), 3u);
         EXPECT_EQ(dots[2].rect, (Rect{box.x + 14, std::round(box.y + (ROW - 6) / 2 - 1), 2, 2}));
         ASSERT_EQ(f.scratch.placeholders.size(), 1u);

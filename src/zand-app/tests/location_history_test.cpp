@@ -415,7 +415,7 @@ TEST(WordWrapReport, TheNoticeSaysWhatWrapDidToTheActiveDocument) {
         }
         w.app.report_word_wrap();
         EXPECT_EQ(notice(w), c.notice);
-        if (c.doc == Doc::Plain) EXPECT_EQ(w.app.active_document()->rows().has_wrap_table(), c.wrap);
+        if (c.doc == Doc::Plain) { EXPECT_EQ(w.app.active_document()->rows().has_wrap_table(), c.wrap); }
     }
 }
 

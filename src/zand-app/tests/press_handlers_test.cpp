@@ -440,7 +440,7 @@ TEST(PressHandlers, TheSettingsPageRunsItsTargets) {
         EXPECT_EQ(w.app.focus, c.focus);
         EXPECT_EQ(w.app.settings_page.field_edit.has_value(), c.focus == Focus::SettingsField);
         EXPECT_FALSE(w.app.settings_page.focus_ring) << "a press hides the keyboard's ring";
-        if (c.check) EXPECT_TRUE(c.check(w.app));
+        if (c.check) { EXPECT_TRUE(c.check(w.app)); }
     }
 }
 

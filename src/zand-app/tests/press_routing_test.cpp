@@ -210,7 +210,7 @@ TEST(PressRouting, ATerminalThatReportsTheMouseGetsRightAndMiddlePressesUnlessSh
             EXPECT_TRUE(sent_input(w.app).starts_with(c.call));
             EXPECT_EQ(w.app.input_state.pointer_drag.kind, PointerDrag::Kind::TerminalMouseReport);
         }
-        if (c.call != "\x1b[<1;" && c.call != "\x1b[<2;") EXPECT_EQ(sent_input(w.app), "");
+        if (c.call != "\x1b[<1;" && c.call != "\x1b[<2;") { EXPECT_EQ(sent_input(w.app), ""); }
     }
 }
 

@@ -463,9 +463,10 @@ TEST(HandOff, EntriesGoToTheWindowWhoseFolderHoldsThem) {
         auto& calls = static_cast<FakeWindow&>(*target.native_window).calls;
         EXPECT_NE(std::find(calls.begin(), calls.end(), "unminimize"), calls.end()) << "raised";
         for (const App& other : p.host.windows)
-            if (other.window_id != k.target)
+            if (other.window_id != k.target) {
                 EXPECT_TRUE(other.documents.documents.empty()) << other.window_id;
-        if (!k.opened.empty()) EXPECT_EQ(target.documents.active, k.opened.size() - 1);
+            }
+        if (!k.opened.empty()) { EXPECT_EQ(target.documents.active, k.opened.size() - 1); }
     }
 }
 

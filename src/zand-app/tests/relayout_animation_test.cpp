@@ -98,7 +98,7 @@ TEST(RelayoutAnimation, OffsetsFollowTheMatchedBlocks) {
         const auto captured = capture_block_positions(old, std::nullopt, 0, {});
         const auto plan = plan_relayout_animation(captured, std::nullopt, now, c.scroll, TEXT);
         ASSERT_EQ(plan.has_value(), c.offsets.has_value());
-        if (plan) EXPECT_EQ(plan->offsets, *c.offsets);
+        if (plan) { EXPECT_EQ(plan->offsets, *c.offsets); }
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(ReopenEncoding, AModifiedDocumentAsksFirstWhereSomeoneCanAnswer) {
         if (c.notice) {
             EXPECT_EQ(w.app.notices.info.text.value_or(""), c.notice);
             EXPECT_EQ(w.app.dialog.has_value(), c.other_dialog);
-            if (c.other_dialog) EXPECT_EQ(w.app.dialog->title, "other");
+            if (c.other_dialog) { EXPECT_EQ(w.app.dialog->title, "other"); }
             continue;
         }
         ASSERT_TRUE(w.app.dialog);

@@ -85,7 +85,7 @@ TEST(SettingsSwitches, ArrowsOnlySwitchTowardsTheirSide) {
         p.app.adjust_settings_row(c.right);
         EXPECT_EQ(p.app.setting_flag(c.row), c.right) << int(c.row);
         EXPECT_EQ(p.app.settings_generation, c.writes ? 1u : 0u) << int(c.row);
-        if (!c.writes) EXPECT_EQ(p.file(), before) << int(c.row);
+        if (!c.writes) { EXPECT_EQ(p.file(), before) << int(c.row); }
     }
 }
 
@@ -288,8 +288,9 @@ TEST(SettingsFocus, MovesOverAllPagesWithoutWrapping) {
         EXPECT_EQ(p.app.focus, c.focus) << int(c.from);
         EXPECT_TRUE(p.app.settings_page.focus_ring);
         EXPECT_FALSE(p.app.keys_page.key_recording);
-        if (settings_row_page(c.from) != settings_row_page(c.to))
+        if (settings_row_page(c.from) != settings_row_page(c.to)) {
             EXPECT_EQ(p.app.settings_page.scroll, 0) << "a new page starts at its top";
+        }
     }
 }
 

@@ -95,7 +95,7 @@ TEST(TerminalHelperThread, AHelperThatEndsAtOnceEndsThePanelsHelper) {
         ASSERT_TRUE(pump_until(w.shell, w.app, [&] { return !w.app.terminal.connection; }));
         EXPECT_EQ(w.app.terminal.helper_exited, with_tabs);
         EXPECT_EQ(w.app.terminal.helper_error.has_value(), !with_tabs);
-        if (with_tabs) EXPECT_EQ(w.app.terminal.tabs.size(), 3u);
+        if (with_tabs) { EXPECT_EQ(w.app.terminal.tabs.size(), 3u); }
     }
 }
 

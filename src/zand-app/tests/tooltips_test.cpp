@@ -311,7 +311,7 @@ TEST(Tooltips, DiffControlsByKind) {
         }
         ASSERT_EQ(texts.size(), c.shortcut ? 2u : 1u);
         EXPECT_EQ(texts[0].text, *c.text);
-        if (c.shortcut) EXPECT_EQ(texts[1].text, *c.shortcut);
+        if (c.shortcut) { EXPECT_EQ(texts[1].text, *c.shortcut); }
     }
 }
 

@@ -379,7 +379,7 @@ TEST(Tab, LabelSuffixAndHistoryPictogram) {
     EXPECT_EQ(branch[0].size, 1.25f);
     // Its circles sit around x + 16, never left of the tab's icon room.
     for (const render::Shape& shape : branch[0].shapes)
-        if (shape.kind == render::ShapeKind::circle) EXPECT_NEAR(shape.circle.cx, TAB.x + 16, 5);
+        if (shape.kind == render::ShapeKind::circle) { EXPECT_NEAR(shape.circle.cx, TAB.x + 16, 5); }
 }
 
 TEST(Tab, IconName) {

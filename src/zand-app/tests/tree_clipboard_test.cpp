@@ -135,7 +135,7 @@ TEST(TreeClipboard, AClipboardThatTakesNothingSaysSoAndKeepsTheCut) {
         w.app.notices.error.text.reset();
         w.app.copy_tree_items(std::vector<std::string>{b.string()});
         EXPECT_EQ(w.error(), message("editor-clipboard-unavailable"));
-        if (refuse_creation) EXPECT_FALSE(w.app.clipboard_can_paste());
+        if (refuse_creation) { EXPECT_FALSE(w.app.clipboard_can_paste()); }
     }
 }
 
@@ -303,7 +303,7 @@ TEST(ClipboardImage, PngIsKeptOtherFormatsAreEncodedAndNonImagesRefused) {
         ASSERT_EQ(png.has_value(), c.png);
         if (!png) continue;
         std::span bytes(reinterpret_cast<const uint8_t*>(png->data()), png->size());
-        if (c.image.mime == "image/png") EXPECT_EQ(*png, c.image.bytes);
+        if (c.image.mime == "image/png") { EXPECT_EQ(*png, c.image.bytes); }
         auto decoded = preview::decode_image_bytes(bytes);
         ASSERT_TRUE(decoded);
         if (c.image.mime == "image/bmp") {

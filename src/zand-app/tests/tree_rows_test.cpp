@@ -153,7 +153,7 @@ TEST_F(TreeRows, RowsUnderAPointAndWhereTheyAreDrawnWhileFoldersMove) {
         shell.clock->set(start + k.elapsed);
         TreeRowAt at = app.tree_row_at(TOP + k.y);
         EXPECT_EQ(at.kind, k.kind) << k.name;
-        if (at.kind == k.kind && k.kind != K::Nothing) EXPECT_EQ(at.row, k.row) << k.name;
+        if (at.kind == k.kind && k.kind != K::Nothing) { EXPECT_EQ(at.row, k.row) << k.name; }
     }
     // Halfway in time the rows after the block are drawn by the eased rest.
     shell.clock->set(start + 80ms);

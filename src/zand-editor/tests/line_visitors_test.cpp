@@ -92,7 +92,7 @@ TEST(LineVisitors, WordAtCursorOfASelection) {
         doc.set_selection(c.anchor, c.head);
         auto word = word_at_cursor(doc);
         EXPECT_EQ(word ? std::optional(word->chars) : std::nullopt, c.word) << c.text << " " << c.anchor;
-        if (word) EXPECT_FALSE(word->whole_word);
+        if (word) { EXPECT_FALSE(word->whole_word); }
     }
 }
 

@@ -3776,7 +3776,7 @@ TEST_F(ZandWindow, AFractionInThePreviewHasItsBarAtBothScales) {
         ~RemoveDpi() { (void)std::system("echo 'Xft.dpi:' | xrdb -remove"); }
     } remove_dpi;
     for (const uint32_t scale : {1u, 2u}) {
-        if (scale == 2) ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0);
+        if (scale == 2) { ASSERT_EQ(std::system("echo 'Xft.dpi: 192' | xrdb -merge"), 0); }
         // Each start opens the source first.
         fs::remove(home / ".local/state/zand/state.json");
         start({"frac.md"}, {{"ZAND_THEME", "light"}});

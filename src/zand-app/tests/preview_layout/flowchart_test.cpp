@@ -133,8 +133,8 @@ TEST_F(Flowchart, EdgeStylesAndMarkers) {
             if (const auto* poly = p.as<PolygonPiece>(); poly && poly->color == palette.line) ++heads;
         EXPECT_EQ(heads, visible ? 1u : 0u);
         EXPECT_EQ(rects(palette.line).size(), visible ? 1u : 0u); // the circle at the start
-        if (visible) EXPECT_FLOAT_EQ(lines[0]->stroke_width, c.width);
-        if (c.style == EdgeLineStyle::Dotted) EXPECT_GT(lines[0]->shapes->size(), 1u);
+        if (visible) { EXPECT_FLOAT_EQ(lines[0]->stroke_width, c.width); }
+        if (c.style == EdgeLineStyle::Dotted) { EXPECT_GT(lines[0]->shapes->size(), 1u); }
         // The label and its background stay, invisible edges included.
         EXPECT_EQ(rects(with_alpha(palette.label_background, 0.85f)).size(), 1u);
         EXPECT_NE(context.text.find("go"), std::string::npos);
