@@ -182,14 +182,14 @@ void Document::push_selection_history() {
 }
 
 void Document::commit_pending_selection() {
-    std::optional<SelectionHistoryEntry> pending = std::exchange(pending_selection, std::nullopt);
+    std::optional<SelectionHistoryEntry> entry = std::exchange(pending_selection, std::nullopt);
     // A snapshot from before a text change names offsets of another text.
-    if (!pending || pending->version != m_version) return;
+    if (!entry || entry->version != m_version) return;
     auto& back = selection_history.back;
-    if (!back.empty() && back.back() == *pending) return;
+    if (!back.empty() && back.back() == *entry) return;
     if (back.size() >= SELECTION_HISTORY_LIMIT)
         back.erase(back.begin(), back.end() - (SELECTION_HISTORY_LIMIT - 1));
-    back.push_back(std::move(*pending));
+    back.push_back(std::move(*entry));
     selection_history.forward.clear();
 }
 

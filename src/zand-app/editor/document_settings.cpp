@@ -48,12 +48,12 @@ void App::open_status_bar_menu(StatusSegment segment) {
         toggle_terminal_panel();
         return;
     case StatusSegment::Update: {
-        const uint8_t state = shared->update_status.borrow()->state;
-        if (state == UpdateStatus::Ready) {
+        const uint8_t update_state = shared->update_status.borrow()->state;
+        if (update_state == UpdateStatus::Ready) {
             shared->restart_requested = true;
             // The restart ends the program: every window is asked.
             request_window_close();
-        } else if (state != UpdateStatus::Downloading) {
+        } else if (update_state != UpdateStatus::Downloading) {
             // Does nothing without a pending release or while a check runs.
             start_update_download();
         }

@@ -272,7 +272,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const render::Theme& t = *theme;
     const Rect& gutter = layout.gutter;
     const Rect& text = layout.text_area;
-    const float blame = blame_column_width();
+    const float blame_width = blame_column_width();
     const uint64_t tab_width = document_tab_width(*doc);
     const bool old_empty = hunk.old_end <= hunk.old_start;
     const bool new_empty = hunk.new_end <= hunk.new_start;
@@ -294,7 +294,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
     const float title_width = measure(title), base_width = measure(base), position_width = measure(position);
 
     // Geometry.
-    const float x0 = gutter.x + blame + GUTTER_GAP;
+    const float x0 = gutter.x + blame_width + GUTTER_GAP;
     const uint64_t header_rows = uint64_t(std::ceil(HEADER_HEIGHT / L));
     const uint64_t total_rows = header_rows + model.rows.size() + (model.more > 0 ? 1 : 0);
     std::array<std::u32string_view, CHANGE_POPUP_MAX_ROWS> lines{};
@@ -385,7 +385,7 @@ void App::draw_hunk_popup(render::Canvas& canvas) {
                          gutter.x + gutter.width - LINE_NUMBER_END - float(number.size()) * C, baseline,
                          t.color(ThemeSlot::LineNumber), box);
         const std::array<render::Shape, 1> marker{render::line_shape(
-            gutter.x + blame + MARKER_FROM, y + L / 2, gutter.x + blame + MARKER_TO, y + L / 2)};
+            gutter.x + blame_width + MARKER_FROM, y + L / 2, gutter.x + blame_width + MARKER_TO, y + L / 2)};
         canvas.stroke_shapes(marker, t.color(group + GROUP_MARK), box, MARKER_STROKE);
         for (auto [s, e] : row.changed) {
             const float from = text_x + float(prefix_columns(row.chars, s, tab_width)) * C;

@@ -176,7 +176,7 @@ std::optional<PointerTarget> App::sidebar_target_at(float x, float y) const {
         if (rect_holds(button.rect, x, y)) return target(PointerTargetKind::SidebarViewButton, button.id);
     if (rect_holds(hits.sidebar_title, x, y)) return target(PointerTargetKind::SidebarTitleButton);
     if (rect_holds(hits.branch_pill, x, y)) return target(PointerTargetKind::BranchPill);
-    const Rect& sidebar = layout.sidebar;
+    const Rect& sidebar_rect = layout.sidebar;
     if (this->sidebar.view == SidebarView::Commit && y >= SIDEBAR_PANEL_TOP) {
         if (on_sidebar_splitter(*this, x, y)) return std::nullopt;
         // Painting order: the sticky rows' hits come first and win over the
@@ -185,8 +185,8 @@ std::optional<PointerTarget> App::sidebar_target_at(float x, float y) const {
             if (rect_holds(hit.rect, x, y)) return PointerTarget::git_panel(hit.target);
         return target(PointerTargetKind::None);
     }
-    if (this->sidebar.view == SidebarView::Search && y >= SIDEBAR_PANEL_TOP && x >= sidebar.x &&
-        x < sidebar.x + sidebar.width && y < sidebar.y + sidebar.height) {
+    if (this->sidebar.view == SidebarView::Search && y >= SIDEBAR_PANEL_TOP && x >= sidebar_rect.x &&
+        x < sidebar_rect.x + sidebar_rect.width && y < sidebar_rect.y + sidebar_rect.height) {
         if (on_sidebar_splitter(*this, x, y)) return std::nullopt;
         return search_view_target(*this, x, y);
     }
@@ -357,7 +357,6 @@ void App::settings_page_press(float x, float y) {
         }
         return;
     }
-    const size_t row_id = size_t(hit->row.id);
     switch (hit->kind) {
     case Kind::Page:
         select_settings_page(hit->page);

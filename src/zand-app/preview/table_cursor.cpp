@@ -95,12 +95,12 @@ bool App::table_pane_hit(float x, float y) const {
 std::optional<std::pair<uint64_t, uint64_t>> App::table_preview_cell_at(float x, float y) const {
     const editor::Document* doc = table_document(*this);
     if (!doc || !table_cursor.layout) return std::nullopt;
-    const TableLayout& layout = *table_cursor.layout;
+    const TableLayout& table_layout = *table_cursor.layout;
     // The detail box lies over the grid.
-    if (rect_holds(layout.detail, x, y)) return std::nullopt;
+    if (rect_holds(table_layout.detail, x, y)) return std::nullopt;
     const editor::TableViewState& view = doc->table_preview->view;
-    ScrollListHit hit =
-        scroll_list_hit_test(grid_of(layout, shown_sheet(*doc)), false, x, y, view.scroll_x, view.scroll_y);
+    ScrollListHit hit = scroll_list_hit_test(grid_of(table_layout, shown_sheet(*doc)), false, x, y,
+                                             view.scroll_x, view.scroll_y);
     if (hit.kind != ScrollListHitKind::Cell) return std::nullopt;
     return std::pair{hit.index, hit.column};
 }
@@ -123,14 +123,14 @@ void App::set_table_selection(uint64_t anchor_row, uint64_t anchor_column, uint6
     }
     float scroll_x = view.scroll_x, scroll_y = view.scroll_y;
     if (scroll && table_cursor.layout) {
-        const TableLayout& layout = *table_cursor.layout;
-        const std::vector<float>& edges = layout.column_edges;
+        const TableLayout& table_layout = *table_cursor.layout;
+        const std::vector<float>& edges = table_layout.column_edges;
         if (column < edges.size() && column + 1 < edges.size()) {
-            scroll_x = scroll_to_show(scroll_x, edges[column], edges[column + 1], layout.view_width);
-            double top = double(row) * layout.row_height;
-            scroll_y = scroll_to_show(scroll_y, top, top + layout.row_height, layout.view_height);
-            scroll_x = clamp_scroll(scroll_x, layout.max_scroll_x);
-            scroll_y = clamp_scroll(scroll_y, layout.max_scroll_y);
+            scroll_x = scroll_to_show(scroll_x, edges[column], edges[column + 1], table_layout.view_width);
+            double top = double(row) * table_layout.row_height;
+            scroll_y = scroll_to_show(scroll_y, top, top + table_layout.row_height, table_layout.view_height);
+            scroll_x = clamp_scroll(scroll_x, table_layout.max_scroll_x);
+            scroll_y = clamp_scroll(scroll_y, table_layout.max_scroll_y);
         }
     }
     if (row != view.cursor_row || column != view.cursor_column) {
@@ -180,14 +180,14 @@ void App::table_preview_drag(float x, float y) {
 void App::table_preview_wheel(float dx, float dy, float x, float y) {
     editor::Document* doc = table_document(*this);
     if (doc && table_cursor.layout) {
-        const TableLayout& layout = *table_cursor.layout;
+        const TableLayout& table_layout = *table_cursor.layout;
         editor::TableViewState& view = doc->table_preview->view;
-        if (rect_holds(layout.detail, x, y))
-            view.detail_scroll = clamp_scroll(view.detail_scroll - dy, layout.detail_max_scroll);
+        if (rect_holds(table_layout.detail, x, y))
+            view.detail_scroll = clamp_scroll(view.detail_scroll - dy, table_layout.detail_max_scroll);
         else if (std::abs(dx) > std::abs(dy))
-            view.scroll_x = clamp_scroll(view.scroll_x - dx, layout.max_scroll_x);
+            view.scroll_x = clamp_scroll(view.scroll_x - dx, table_layout.max_scroll_x);
         else
-            view.scroll_y = clamp_scroll(view.scroll_y - dy, layout.max_scroll_y);
+            view.scroll_y = clamp_scroll(view.scroll_y - dy, table_layout.max_scroll_y);
     }
     needs_redraw = true;
 }
@@ -220,8 +220,9 @@ bool App::table_preview_key(shell::KeyEvent::Kind kind, shell::NamedKey named, b
     const uint64_t right_of = std::min(block.last_col + 1, columns - 1);
     uint64_t page = 1;
     if (table_cursor.layout) {
-        const TableLayout& layout = *table_cursor.layout;
-        double fit = std::floor(double(layout.view_height) / std::max(double(layout.row_height), 1.0));
+        const TableLayout& table_layout = *table_cursor.layout;
+        double fit =
+            std::floor(double(table_layout.view_height) / std::max(double(table_layout.row_height), 1.0));
         if (fit - 1 > 1) page = uint64_t(std::min(fit - 1, double(rows)));
     }
 

@@ -128,12 +128,12 @@ void App::close_settings_page() {
 }
 
 void App::select_settings_page(SettingsPage page) {
-    SettingsPageState& state = settings_page;
+    SettingsPageState& page_state = settings_page;
     commit_open_field(*this);
-    if (page != settings_row_page(state.focused_row.id)) {
-        state.focused_row = first_row_of(*this, page);
-        state.scroll = 0;
-        state.field_notice = page_notice(*this, page);
+    if (page != settings_row_page(page_state.focused_row.id)) {
+        page_state.focused_row = first_row_of(*this, page);
+        page_state.scroll = 0;
+        page_state.field_notice = page_notice(*this, page);
     }
     keys_page.key_recording = false;
     focus = page == SettingsPage::Keys ? Focus::ShortcutsSearch : Focus::SettingsPage;

@@ -49,9 +49,9 @@ void scroll_settings_row_into_view(App& app) {
 }
 
 void App::open_settings_row_menu(const SettingsRow& row) {
-    const SettingsLayout layout = settings_layout();
+    const SettingsLayout page_layout = settings_layout();
     settings_page.focused_row = row;
-    const SettingsLayoutRow* laid = layout.find(row);
+    const SettingsLayoutRow* laid = page_layout.find(row);
     const float below_control_x = laid ? laid->control.x : 0;
     const float below_control_y = laid ? laid->control.y + laid->control.height + CONTROL_MENU_GAP : 0;
     switch (row.id) {

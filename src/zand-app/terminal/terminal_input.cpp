@@ -251,12 +251,12 @@ std::optional<TerminalScrollbar> App::terminal_scrollbar_geometry() const {
     TerminalGrid grid = terminal_grid_size(panel, std::max(editor_font_metrics.zero_width, 1.0f), line, 1);
     uint64_t v = viewport_height(*tab);
     DisplayMetrics metrics = display_metrics(*tab);
-    float hidden = float(metrics.extent > v ? metrics.extent - v : 0) * line;
+    float hidden_px = float(metrics.extent > v ? metrics.extent - v : 0) * line;
     TerminalScrollbar bar;
     bar.view = {panel.x + 14, panel.y + grid.strip_height + grid.top_leftover, panel.width - 14,
                 float(grid.size.rows) * line};
-    bar.scroll = hidden - float(tab->scroll_back) * line;
-    bar.content = bar.view.height + hidden;
+    bar.scroll = hidden_px - float(tab->scroll_back) * line;
+    bar.content = bar.view.height + hidden_px;
     return bar;
 }
 

@@ -342,7 +342,7 @@ TEST_F(DesktopActions, TheTerminalStartsInTheItemsFolderElseTheWindowsElseHome) 
         SCOPED_TRACE(c.what);
         fs::remove_all(records);
         fs::create_directory(records);
-        ScopedEnv home("HOME", c.home);
+        ScopedEnv home_env("HOME", c.home);
         App w = App::create(std::nullopt, BenchRun{}, config::Settings{});
         w.folder = c.window_folder;
         w.open_terminal_app_at(c.item);

@@ -368,9 +368,9 @@ TEST(PointerDrags, ADraggedTabOfASelectionGathersTheSelectionAtItsPlace) {
     EXPECT_EQ(w.app.tab_strip.tab_widths, (std::vector<float>{100, 50, 80, 100}));
     EXPECT_EQ(w.app.documents.active, 2u) << "the active tab stays the same document";
     // d moved from 262 to 158, c from 158 to 242; a and b stayed.
-    auto slide = [&](uint64_t id) -> std::optional<float> {
+    auto slide = [&](uint64_t tab_id) -> std::optional<float> {
         for (const TabSlide& s : w.app.tab_strip.slides)
-            if (s.tab == id) return s.start;
+            if (s.tab == tab_id) return s.start;
         return std::nullopt;
     };
     EXPECT_EQ(slide(d), 104);

@@ -123,19 +123,19 @@ TEST(LocationHistory, ASwitchedTabIsAStopButComparisonsPreviewsAndLogsAreNot) {
     EXPECT_EQ(stops(w.app), (std::vector<Stop>{{a, 0}, {b, 0}}));
 
     const std::function<void(W&)> hidden_text[] = {
-        [](W& w) { w.app.active_document()->markdown_preview_only = true; },
-        [](W& w) { w.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>(); },
-        [](W& w) { w.app.active_document()->log_tab = std::make_unique<GitLogTab>(); },
-        [](W& w) { w.app.active_document()->pending = true; },
+        [](W& fresh) { fresh.app.active_document()->markdown_preview_only = true; },
+        [](W& fresh) { fresh.app.active_document()->diff_tab = std::make_unique<editor::DiffTabState>(); },
+        [](W& fresh) { fresh.app.active_document()->log_tab = std::make_unique<GitLogTab>(); },
+        [](W& fresh) { fresh.app.active_document()->pending = true; },
     };
     for (const auto& hide : hidden_text) {
-        W w;
-        w.open_lines(10);
-        idle(w);
-        w.open("# notes");
-        hide(w);
-        idle(w);
-        EXPECT_EQ(w.app.navigation.location_history.size(), 1u);
+        W fresh;
+        fresh.open_lines(10);
+        idle(fresh);
+        fresh.open("# notes");
+        hide(fresh);
+        idle(fresh);
+        EXPECT_EQ(fresh.app.navigation.location_history.size(), 1u);
     }
 }
 

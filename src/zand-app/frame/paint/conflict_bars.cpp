@@ -179,8 +179,8 @@ void App::draw_merge_card(render::Canvas& canvas) {
     bars.merge_card_buttons.clear();
     const editor::Document* doc = active_document();
     if (!doc) return;
-    const std::shared_ptr<const std::vector<git::ConflictRegion>> shared = conflict_regions(*documents.active);
-    const std::vector<git::ConflictRegion>& regions = *shared;
+    const std::shared_ptr<const std::vector<git::ConflictRegion>> held = conflict_regions(*documents.active);
+    const std::vector<git::ConflictRegion>& regions = *held;
     std::string label;
     std::vector<CardButton> buttons;
     const bool conflicts = !regions.empty();

@@ -219,12 +219,12 @@ void App::draw_start_page(render::Canvas& canvas) {
         draw_folder_icon(canvas, false, palette.color(ThemeSlot::FolderIcon), area, left + RECENT_ICON_X,
                          centre - FOLDER_ICON_HALF_HEIGHT);
 
-        const RecentFolderText& folder = texts.recent[i];
-        const ElidedText shown = elide_text(canvas, folder.name, ElideMode::Middle, ui,
+        const RecentFolderText& recent = texts.recent[i];
+        const ElidedText shown = elide_text(canvas, recent.name, ElideMode::Middle, ui,
                                             std::max(width - NAME_RESERVED_WIDTH, 0.0f));
         const float name_end = text_at(shown.view(), ui, ThemeSlot::Text, left + LABEL_X, centre);
 
-        if (const std::string& location = folder.location; !location.empty()) {
+        if (const std::string& location = recent.location; !location.empty()) {
             const float x = name_end + LOCATION_GAP;
             if (right_limit - x >= LOCATION_MIN_WIDTH) {
                 const ElidedText fitted =

@@ -2827,7 +2827,7 @@ TEST_F(ZandWindow, TheTerminalPaintsAndOpensAnErrorLocation) {
 
     // `ls` in colour: the folder in the palette's blue.
     auto blue = [](uint32_t p) {
-        int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        int r = (p >> 16) & 0xff, b = p & 0xff;
         return b > 150 && b > r + 50;
     };
     keys("type --delay 20 'ls --color=always'");

@@ -212,8 +212,8 @@ TEST_F(Pass, TintsAreTheTextColourAtTheThemesAlphas) {
         for (const PreviewPiece& piece : layout.blocks[0].second->pieces)
             if (!background) background = piece.as<RectPiece>();
         ASSERT_TRUE(background);
-        const Color text = theme.color(ThemeSlot::Text);
-        EXPECT_EQ(background->color, (Color{text.r, text.g, text.b, dark ? 0.05f : 0.04f})) << dark;
+        const Color text_color = theme.color(ThemeSlot::Text);
+        EXPECT_EQ(background->color, (Color{text_color.r, text_color.g, text_color.b, dark ? 0.05f : 0.04f})) << dark;
     }
 }
 

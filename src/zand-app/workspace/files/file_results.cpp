@@ -45,10 +45,6 @@ bool changed_on_disk(const editor::Document& doc, const editor::DiskStamp& now) 
     return now.size != doc.disk_size;
 }
 
-bool is_utf8(const editor::TextEncoding& encoding) {
-    return encoding.tag == editor::TextEncodingTag::Utf8 || encoding.tag == editor::TextEncodingTag::Utf8Bom;
-}
-
 // An image or a workbook is shown from its file, not from a text: a new time
 // is all there is to compare.
 void check_placeholder(editor::Document& doc, const editor::UnsupportedFile& placeholder,
