@@ -23,7 +23,8 @@ pty::WireRow sample_row(uint64_t n, uint16_t columns) {
     row.text = "drwxr-xr-x  2 user user  4096 Dec 17 08:00 file-" + std::to_string(n);
     row.text.resize(columns < row.text.size() ? columns : row.text.size(), ' ');
     pty::StyleRun plain;
-    pty::StyleRun blue{.start_column = 43, .foreground = pty::WireColor::palette(4)};
+    pty::StyleRun blue{
+        .start_column = 43, .foreground = pty::WireColor::palette(4), .background = {}, .underline = {}};
     row.runs = {plain, blue};
     return row;
 }
@@ -33,7 +34,7 @@ std::string rows_stream() {
     std::string out;
     uint64_t line = 0;
     while (out.size() < (64u << 20)) {
-        pty::HelperMessage::Rows rows{.id = 1, .token = 1, .first_line = line};
+        pty::HelperMessage::Rows rows{.id = 1, .token = 1, .first_line = line, .rows = {}};
         for (int i = 0; i < 1000; ++i) rows.rows.push_back(sample_row(line++, 200));
         pty::encode_helper_message(out, {std::move(rows)});
     }
@@ -80,7 +81,8 @@ struct HeadlessPanel {
 // Every row of a 200 × 60 screen changed, applied and acknowledged.
 void BM_ApplyScreenUpdates(benchmark::State& state) {
     HeadlessPanel panel;
-    pty::HelperMessage::ScreenUpdate update{.id = 1, .columns = 200, .rows = 60, .scroll_count = 1};
+    pty::HelperMessage::ScreenUpdate update{
+        .id = 1, .columns = 200, .rows = 60, .scroll_count = 1, .changed_rows = {}};
     for (uint16_t r = 0; r < 60; ++r) update.changed_rows.emplace_back(r, sample_row(r, 200));
     uint64_t line = 0;
     for (auto _ : state) {
@@ -109,7 +111,7 @@ void BM_HistoryRowsHeld(benchmark::State& state) {
         state.PauseTiming();
         panel.app.terminal.row_requests = {{1, 1, app::RowRequestPurpose::View}};
         tab.history_rows.clear();
-        pty::HelperMessage::Rows rows{.id = 1, .token = 1, .first_line = 0};
+        pty::HelperMessage::Rows rows{.id = 1, .token = 1, .first_line = 0, .rows = {}};
         for (uint64_t i = 0; i < 10'000; ++i) rows.rows.push_back(sample_row(i, 200));
         state.ResumeTiming();
         app::apply_helper_message(panel.app, {std::move(rows)});

@@ -51,7 +51,7 @@ std::optional<MarkdownFenceLine> markdown_fence_line(std::string_view text) {
 
 bool markdown_fence_open_after(const platform::Rope& text, uint64_t line_count) {
     if (line_count == 0) return false;
-    FenceScan scan{line_count};
+    FenceScan scan{line_count, {}};
     visit_rope_lines(text, 0, UINT64_MAX, scan);
     return scan.open.has_value();
 }

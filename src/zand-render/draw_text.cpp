@@ -76,7 +76,8 @@ float Canvas::draw_text(uint8_t slot, bool bold, bool italic, std::string_view t
                            clip_rect,
                            0,
                            size,
-                           std::string(text)});
+                           std::string(text),
+                           {}});
     return x;
 }
 
@@ -93,7 +94,8 @@ void Canvas::draw_char(uint8_t slot, bool bold, bool italic, char32_t c, const G
                            clip_rect,
                            0,
                            size,
-                           platform::utf8_encode(c)});
+                           platform::utf8_encode(c),
+                           {}});
     }
 }
 

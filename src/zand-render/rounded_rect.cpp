@@ -92,7 +92,7 @@ void Canvas::fill_rect_in_clip(const Rect& rect, const Color& color, const Corne
     if (op_log)
         op_log->push_back(
             {CanvasOp::Kind::Fill, rect, color, opacity, clip_rect,
-             std::max({radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left})});
+             std::max({radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left}), 0, {}, {}});
     DeviceRect device = device_shape_rect(rect, scale);
     DeviceRect clip_dev = device_clip(clip_rect);
     if (radii.top_left > 0 || radii.top_right > 0 || radii.bottom_right > 0 || radii.bottom_left > 0) {
@@ -109,7 +109,7 @@ void Canvas::fill_rounded_rect(const Rect& rect, const Color& color, const Devic
     if (!(rect.width > 0 && rect.height > 0)) return;
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
-    if (op_log) op_log->push_back({CanvasOp::Kind::Fill, rect, color, opacity, clip, radius});
+    if (op_log) op_log->push_back({CanvasOp::Kind::Fill, rect, color, opacity, clip, radius, 0, {}, {}});
     float r = radius * scale;
     fill_device_rounded_rect(device_shape_rect(rect, scale), {r, r, r, r}, *packed, device_canvas_clip(),
                              hole);

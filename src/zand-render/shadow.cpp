@@ -37,7 +37,7 @@ void Canvas::draw_shadow(const Rect& rect, const Color& color, const std::option
     if (!(rect.width > 0 && rect.height > 0)) return;
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
-    if (op_log) op_log->push_back({CanvasOp::Kind::Shadow, rect, color, opacity, clip, radius, blur});
+    if (op_log) op_log->push_back({CanvasOp::Kind::Shadow, rect, color, opacity, clip, radius, blur, {}, {}});
     DeviceRect box = device_shape_rect({rect.x, rect.y + y_offset, rect.width, rect.height}, scale);
     float w = float(box.width_dev()), h = float(box.height_dev());
     float half_w = w * 0.5f, half_h = h * 0.5f;

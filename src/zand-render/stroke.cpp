@@ -15,7 +15,7 @@ void Canvas::stroke_shapes(std::span<const Shape> shapes, const Color& color, co
     auto packed = pack_shape_color(color, opacity);
     if (!packed) return;
     if (op_log) {
-        CanvasOp op{CanvasOp::Kind::Stroke, {}, color, opacity, clip_rect, 0, stroke_width};
+        CanvasOp op{CanvasOp::Kind::Stroke, {}, color, opacity, clip_rect, 0, stroke_width, {}, {}};
         op.shapes.assign(shapes.begin(), shapes.end());
         op_log->push_back(std::move(op));
     }

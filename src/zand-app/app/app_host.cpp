@@ -167,7 +167,7 @@ bool slot_holds_window_close(const std::optional<CloseStep>& slot) {
 
 // The close of a window: the terminals' question first, then the documents'.
 void ask_window_close(App& app) {
-    CloseRequest request{CloseKind::LastWindow, {}};
+    CloseRequest request{CloseKind::LastWindow, {}, {}};
     if (!confirm_close_folder_terminals(app, request)) app.confirm_close_unsaved(std::move(request));
 }
 

@@ -489,7 +489,7 @@ void App::terminal_wheel(float dy) {
     }
     // 4. A full-screen program without mouse reports scrolls by its keys.
     if (tab->modes & pty::mode::ALTERNATE_SCROLL) {
-        const pty::TerminalKey key{n > 0 ? pty::TerminalKey::Kind::Up : pty::TerminalKey::Kind::Down};
+        const pty::TerminalKey key{n > 0 ? pty::TerminalKey::Kind::Up : pty::TerminalKey::Kind::Down, {}};
         std::string bytes;
         for (uint64_t i = 0; i < count; ++i)
             if (!pty::encode_key_event(key, {}, tab->modes, 0, bytes)) return;

@@ -209,7 +209,7 @@ TEST(AppHost, PendingQuitRefusesHandOffs) {
     // The quit waits for the window's answer.
     h.host.pending_quit = std::vector<uint32_t>{};
     h.host.asking = {0, AppHost::ASKING_ASKED};
-    h.host.windows[0].pending_close.unsaved_answer = UnsavedQuestion{{CloseKind::LastWindow, {}}, {}};
+    h.host.windows[0].pending_close.unsaved_answer = UnsavedQuestion{{CloseKind::LastWindow, {}, {}}, {}};
     auto [sender, receiver] = make_oneshot_channel<bool>();
     h.post(std::nullopt, UserEvent::InstanceOpen{{}, std::move(sender)});
     ASSERT_TRUE(h.run());

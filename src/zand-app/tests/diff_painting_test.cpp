@@ -185,7 +185,7 @@ TEST(DiffTargets, RevertAndIncludeControlsOnlyWhereTheyWork) {
         p.view().repo_path = "f.txt";
         p.app.git.repository_root = root;
         git::GitStatus status;
-        if (c.listed) status.entries.push_back({"/srv/repo/f.txt", std::nullopt, c.as_directory});
+        if (c.listed) status.entries.push_back({"/srv/repo/f.txt", std::nullopt, c.as_directory, {}, {}});
         p.app.git.status = status;
         p.paint();
         EXPECT_EQ(p.targets(Kind::RevertHunk).size(), c.reverts);
@@ -560,7 +560,7 @@ TEST(DiffControls, ACheckBoxIsClearWhenItsChangeIsLeftOut) {
         view.repo_path = "f.txt";
         p.app.git.repository_root = root;
         git::GitStatus status;
-        status.entries.push_back({"/srv/repo/f.txt"});
+        status.entries.push_back({"/srv/repo/f.txt", {}, false, {}, {}});
         p.app.git.status = status;
         const std::string file = "/srv/repo/f.txt";
         if (c.file_left_out) p.app.commit_panel.unchecked.insert(file);

@@ -345,7 +345,7 @@ TEST(GitMenuEntries, CommitPanelChangeListAndHistoryMenus) {
 
     zand::test_support::TempFolder folder;
     std::filesystem::path here = folder.write("here.txt", "x"), gone = folder / "gone.txt";
-    MenuKind row{.tag = MenuKindTag::ChangeListMenu, .path = here};
+    MenuKind row{.tag = MenuKindTag::ChangeListMenu, .path = here, .text = {}};
     std::vector<MenuEntry> entries = git_menu_entries(app, row);
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(shape(entries).substr(0, 12), "69 70 | 71 |");
@@ -359,7 +359,7 @@ TEST(GitMenuEntries, CommitPanelChangeListAndHistoryMenus) {
     panel.multi_selection.insert(here.string());
     EXPECT_EQ(menu(row), "70 | 72.1 72.0 | 71 | 5 6");
 
-    MenuKind details{.tag = MenuKindTag::CommitDetailsFileMenu, .path = gone};
+    MenuKind details{.tag = MenuKindTag::CommitDetailsFileMenu, .path = gone, .text = {}};
     EXPECT_EQ(shape(git_menu_entries(app, details)).substr(0, 14), "69 !70 74 | !1");
 
     EXPECT_EQ(menu(of(MenuKindTag::LogAuthorFilterMenu)), "77@0");

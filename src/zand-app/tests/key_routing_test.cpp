@@ -123,7 +123,7 @@ TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
         SCOPED_TRACE(int(layer));
         Window w;
         raise(w, layer);
-        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
+        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false, {}};
         w.press(key(NamedKey::Escape));
         EXPECT_FALSE(w.app.input_state.tree_press);
         EXPECT_EQ(w.app.dialog.has_value(), layer == Layer::Dialog);
@@ -133,7 +133,7 @@ TEST(KeyPipeline, EscapeDuringATreeDragOnlyEndsTheDrag) {
     // Before the drag starts, Escape is an ordinary key: the dialog takes it.
     Window w;
     w.open_dialog(false);
-    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, false, std::nullopt, false};
+    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, false, std::nullopt, false, {}};
     w.press(key(NamedKey::Escape));
     EXPECT_FALSE(w.app.dialog);
     EXPECT_TRUE(w.app.input_state.tree_press);

@@ -170,7 +170,12 @@ TEST(NoticeSlots, TheHintBoxStaysInsideTheArea) {
 
 TEST(NoticeSlots, AClosingSnapshotIsReleasedWhenItsTimeIsOver) {
     Instant t0 = Instant() + 1h;
-    ClosingSnapshot timed{std::vector<uint32_t>(4), std::vector<uint32_t>(4), t0, 110ms, 0};
+    ClosingSnapshot timed{.image = std::vector<uint32_t>(4),
+                          .second = std::vector<uint32_t>(4),
+                          .started = t0,
+                          .duration = 110ms,
+                          .keep = 0,
+                          .background = {}};
     expire_closing_snapshot(timed, t0 + 109ms);
     EXPECT_TRUE(timed.image);
     expire_closing_snapshot(timed, t0 + 110ms);
@@ -178,16 +183,30 @@ TEST(NoticeSlots, AClosingSnapshotIsReleasedWhenItsTimeIsOver) {
     EXPECT_FALSE(timed.second);
     EXPECT_FALSE(timed.duration);
 
-    ClosingSnapshot kept{std::vector<uint32_t>(4), std::vector<uint32_t>(4), t0, std::nullopt, 1};
+    ClosingSnapshot kept{.image = std::vector<uint32_t>(4),
+                         .second = std::vector<uint32_t>(4),
+                         .started = t0,
+                         .duration = std::nullopt,
+                         .keep = 1,
+                         .background = {}};
     expire_closing_snapshot(kept, t0);
     EXPECT_FALSE(kept.image) << "no duration: at once";
     EXPECT_TRUE(kept.second) << "the keep flag keeps the second buffer";
 
     // Every frame releases the slots that are due first.
     Slots s;
-    s.app.closing_snapshots[2] = ClosingSnapshot{std::vector<uint32_t>(4), std::nullopt, s.now(), 110ms, 0};
-    s.app.closing_snapshots[3] =
-        ClosingSnapshot{std::vector<uint32_t>(4), std::nullopt, s.now(), std::nullopt, 0};
+    s.app.closing_snapshots[2] = ClosingSnapshot{.image = std::vector<uint32_t>(4),
+                                                  .second = std::nullopt,
+                                                  .started = s.now(),
+                                                  .duration = 110ms,
+                                                  .keep = 0,
+                                                  .background = {}};
+    s.app.closing_snapshots[3] = ClosingSnapshot{.image = std::vector<uint32_t>(4),
+                                                  .second = std::nullopt,
+                                                  .started = s.now(),
+                                                  .duration = std::nullopt,
+                                                  .keep = 0,
+                                                  .background = {}};
     s.app.redraw();
     EXPECT_TRUE(s.app.closing_snapshots[2].image);
     EXPECT_FALSE(s.app.closing_snapshots[3].image);

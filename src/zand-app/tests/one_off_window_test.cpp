@@ -265,13 +265,13 @@ TEST_F(OneOffWindow, ClosingAModifiedTabAsksFirst) {
         set_text(app.documents.documents[1], "b kept");
         uint64_t a = app.documents.documents[0].id;
         if (c.answer) set_text(app.documents.documents[0], "a typed");
-        app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {a}});
+        app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {a}, {}});
         if (c.answer) {
             ASSERT_TRUE(app.dialog);
             EXPECT_EQ(app.dialog->title, "Do you want to save the changes you made to “a.txt”?");
             EXPECT_EQ(app.documents.documents.size(), 2u) << "nothing closes before the answer";
             // A second close while the question is open is dropped.
-            app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {a}});
+            app.confirm_close_unsaved(CloseRequest{CloseKind::Tabs, {a}, {}});
             app.continue_close(*c.answer);
         } else {
             EXPECT_FALSE(app.dialog);

@@ -330,7 +330,10 @@ TEST(PressHandlers, TheSidebarsSwitcherAndViews) {
     EXPECT_EQ(w.app.sidebar_view_buttons()[0].rect, (Rect{232, 15, 28, 22}));
     // A repository appearing, its button half grown.
     w.app.panel_flags.repository = {
-        .from = 0.5f, .movement = {shell::monotonic_now(), std::chrono::hours(1000)}, .target = true};
+        .from = 0.5f,
+        .movement = {shell::monotonic_now(), std::chrono::hours(1000)},
+        .fade = {},
+        .target = true};
     std::vector<HitRect> growing = w.app.sidebar_view_buttons();
     ASSERT_EQ(growing.size(), 3u);
     EXPECT_EQ(growing[2].rect, (Rect{276, 15, 14, 22}));

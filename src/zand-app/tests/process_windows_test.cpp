@@ -84,7 +84,7 @@ void start_quit(Process& p) {
     p.focus(1);
     for (uint32_t id : {0u, 1u, 2u})
         p.modify(id);
-    p.window(3).confirm_close_unsaved({CloseKind::LastWindow, {}});
+    p.window(3).confirm_close_unsaved({CloseKind::LastWindow, {}, {}});
     ASSERT_TRUE(p.window(3).quit_confirmed);
 }
 
@@ -166,7 +166,7 @@ TEST(ProcessQuit, AWindowBusyWithAnotherCloseIsAskedAgainOnceThatEnds) {
         // C is asked about again.
         if (c.busy_with == CloseKind::Tabs) p.modify(2);
         uint64_t tab = p.window(2).documents.documents.front().id;
-        p.window(2).pending_close.unsaved_answer = UnsavedQuestion{{c.busy_with, {tab}}, {tab}};
+        p.window(2).pending_close.unsaved_answer = UnsavedQuestion{{c.busy_with, {tab}, {}}, {tab}};
         p.after();
         EXPECT_EQ(p.host.asking.window_id, 2u);
         EXPECT_EQ(p.host.asking.state, AppHost::ASKING_BUSY);
@@ -185,7 +185,7 @@ TEST(ProcessQuit, AWindowBusyWithAnotherCloseIsAskedAgainOnceThatEnds) {
 TEST(ProcessQuit, AFinishedQuitRunsMovesButDropsOtherRequests) {
     Process p;
     p.add(0);
-    p.window(0).confirm_close_unsaved({CloseKind::LastWindow, {}});
+    p.window(0).confirm_close_unsaved({CloseKind::LastWindow, {}, {}});
     p.queue(OpenInNewWindowRequest{});
     p.queue(PathMovedRequest{"/x", "/y"});
     p.window(0).needs_redraw = false;
@@ -252,7 +252,7 @@ TEST(ProcessAfterEvent, AResumedCloseClosesTheWindowOnceItsTabsAreClosed) {
     p.add(0);
     App& app = p.window(0);
     app.close_resume = true;
-    app.pending_close.saves_after_formatting = CloseStep{CloseRequest{CloseKind::Tabs, {}}, {}};
+    app.pending_close.saves_after_formatting = CloseStep{CloseRequest{CloseKind::Tabs, {}, {}}, {}};
     p.after();
     EXPECT_TRUE(app.close_resume) << "waits for the saves";
     app.pending_close.saves_after_formatting.reset();
@@ -302,7 +302,7 @@ TEST(NewWindow, AHiddenWindowIsReusedWithTheFolderLoaded) {
     Process p;
     p.add(0);
     p.add(1);
-    p.window(1).run_close({CloseKind::WindowWhileOthersStay, {}});
+    p.window(1).run_close({CloseKind::WindowWhileOthersStay, {}, {}});
     ASSERT_TRUE(p.window(1).hidden);
     // Before the work after the close's event has removed it.
     open_new_window(p.host, p.shell, y);

@@ -47,7 +47,7 @@ struct ReleaseWindow {
     // A tree drag of these paths onto `target` that has started.
     void drag_tree(std::vector<fs::path> paths, std::optional<fs::path> target) {
         app.input_state.tree_press =
-            TreePress{paths.front(), std::move(paths), true, std::move(target), false};
+            TreePress{paths.front(), std::move(paths), true, std::move(target), false, {}};
     }
     // A real folder as the window's tree: files at the root and folders.
     test_support::TempDir temp;
@@ -185,7 +185,7 @@ TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
     w.app.file_tree->selection.insert(rows[1].path());
 
     w.app.input_state.tree_press =
-        TreePress{root / "file.txt", {root / "file.txt"}, false, std::nullopt, false};
+        TreePress{root / "file.txt", {root / "file.txt"}, false, std::nullopt, false, {}};
     w.let_go(LEFT, 50, 100);
     EXPECT_TRUE(w.app.file_tree->selection.empty());
     EXPECT_EQ(w.app.file_tree->cursor, 1 - dir_row);
@@ -193,7 +193,7 @@ TEST(ReleaseRouting, AClickOnATreeRowOpensTheFileOrTogglesTheFolder) {
     ASSERT_TRUE(w.app.active_document());
     EXPECT_EQ(w.app.active_document()->path, root / "file.txt");
 
-    w.app.input_state.tree_press = TreePress{root / "dir", {root / "dir"}, false, std::nullopt, false};
+    w.app.input_state.tree_press = TreePress{root / "dir", {root / "dir"}, false, std::nullopt, false, {}};
     w.let_go(LEFT, 50, 100);
     EXPECT_TRUE(w.app.file_tree->rows[dir_row].expanded);
 }
@@ -214,7 +214,7 @@ TEST(ReleaseRouting, TheSelectOnReleaseRowScrollsByHowFarItIsDrawnFromItsPlace) 
     w.app.set_tree_folder_expanded(0, FolderExpand::Collapse);
     w.app.tree_view.scroll_y = 10;
     fs::path file = fs::path(w.app.file_tree->root) / "a4";
-    w.app.input_state.tree_press = TreePress{file, {file}, false, std::nullopt, true};
+    w.app.input_state.tree_press = TreePress{file, {file}, false, std::nullopt, true, {}};
     w.let_go(LEFT, 50, 100);
     EXPECT_EQ(w.app.tree_view.scroll_y, 48);
 }

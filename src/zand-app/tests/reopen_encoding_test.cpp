@@ -85,7 +85,14 @@ TEST_F(ReopenEncoding, AModifiedDocumentAsksFirstWhereSomeoneCanAnswer) {
         SCOPED_TRACE(c.name);
         PaneWindow w;
         if (!c.native_window) w.app.native_window.reset();
-        if (c.other_dialog) w.app.dialog = ConfirmDialog{.title = "other"};
+        if (c.other_dialog) w.app.dialog = ConfirmDialog{.hover = {},
+                                                        .title = "other",
+                                                        .detail = {},
+                                                        .buttons = {},
+                                                        .button_rects = {},
+                                                        .check_box_rect = {},
+                                                        .check_label = {},
+                                                        .on_answer = {}};
         editor::Document& doc = open_file(w, "caf\xC3\xA9", "café");
         type_at_end(doc, "!");
         w.app.confirm_reopen_with_encoding(doc.id, row(WINDOWS_1252));

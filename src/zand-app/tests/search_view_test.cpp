@@ -67,7 +67,8 @@ struct View {
 
     workspace::SearchResults& results() { return *app.search_panel.results; }
     // Lists results of `query` as a finished search.
-    void list(std::vector<FileMatches> files, workspace::SearchQuery query = {.text = "x"}) {
+    void list(std::vector<FileMatches> files,
+              workspace::SearchQuery query = {.text = "x", .include = {}, .exclude = {}}) {
         workspace::SearchResults& r = results();
         r.total = 0;
         for (const FileMatches& f : files)
@@ -303,7 +304,7 @@ TEST(SearchView, ReplacementPreviewExpandsGroupsAndCompilesOnce) {
     View v;
     v.app.search_panel.replace_shown = true;
     v.app.search_fields.replace.text = "<$1>";
-    workspace::SearchQuery query{.text = "(\\w+)@x", .regex = true};
+    workspace::SearchQuery query{.text = "(\\w+)@x", .include = {}, .exclude = {}, .regex = true};
     v.list({{"/p/a.txt",
              "a.txt",
              {match_in("mail bob@x now", "bob@x", 0), match_in("ann@x", "ann@x", 1)},
@@ -340,7 +341,8 @@ TEST(SearchView, ReplacementPreviewExpandsGroupsAndCompilesOnce) {
 
     // A literal query shows the replace text as it stands.
     v.app.search_fields.replace.text = "<$1>";
-    v.list({{"/p/a.txt", "a.txt", {match_in("a bob@x", "bob@x", 0)}, false}}, {.text = "bob@x"});
+    v.list({{"/p/a.txt", "a.txt", {match_in("a bob@x", "bob@x", 0)}, false}},
+           {.text = "bob@x", .include = {}, .exclude = {}});
     v.paint();
     EXPECT_EQ(v.count("<$1>"), 2u) << "the field and the row";
     EXPECT_EQ(v.app.search_view.preview_compilations, 2u);
@@ -356,7 +358,8 @@ TEST(SearchView, RefusedPatternsAndBadTextNeverBreakThePainter) {
     v.app.search_panel.replace_shown = true;
     v.app.search_fields.replace.text = "R";
     // A query that does not compile shows the replace text itself.
-    v.list({{"/p/a.txt", "a.txt", {match_in("a ( b", "(", 0)}, false}}, {.text = "(", .regex = true});
+    v.list({{"/p/a.txt", "a.txt", {match_in("a ( b", "(", 0)}, false}},
+           {.text = "(", .include = {}, .exclude = {}, .regex = true});
     v.paint();
     EXPECT_EQ(v.count("R"), 2u) << "the field and the row";
     // Highlights past the preview, invalid bytes, a very long name.
@@ -364,7 +367,7 @@ TEST(SearchView, RefusedPatternsAndBadTextNeverBreakThePainter) {
     odd.highlight_start = 2;
     odd.highlight_end = 99;
     std::string name = "dir/" + std::string(400, 'n') + "\xc3";
-    v.list({{"/p/" + name, name, {odd}, true}}, {.text = "x", .regex = true});
+    v.list({{"/p/" + name, name, {odd}, true}}, {.text = "x", .include = {}, .exclude = {}, .regex = true});
     v.paint();
     const CanvasOp* shown = nullptr;
     for (const CanvasOp* op : v.texts())

@@ -62,7 +62,10 @@ struct Side {
         app.panel_flags.repository.target = present;
         if (g < 1)
             app.panel_flags.repository = {
-                .from = g, .movement = {shell::monotonic_now(), std::chrono::hours(1000)}, .target = present};
+                .from = g,
+                .movement = {shell::monotonic_now(), std::chrono::hours(1000)},
+                .fade = {},
+                .target = present};
     }
     void paint() {
         ops.clear();

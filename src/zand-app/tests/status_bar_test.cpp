@@ -244,7 +244,8 @@ TEST(StatusBar, NoticeNeedsMoreThanSixtyPixels) {
         Bar bar(c.width);
         if (c.notice) bar.app.notices.info.text = "Saved";
         if (c.formatting)
-            bar.app.formatting.jobs.push_back({.document = 1, .started = {}, .shown = true});
+            bar.app.formatting.jobs.push_back(
+                {.document = 1, .started = {}, .text = {}, .cancel = {}, .shown = true});
         bar.paint();
         std::vector<std::string> texts = bar.texts();
         if (c.shown) {

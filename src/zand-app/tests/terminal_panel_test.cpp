@@ -493,7 +493,15 @@ TEST(TerminalMessages, LongCommandsAlertAnUnfocusedWindow) {
         Panel p;
         p.open_tabs(1);
         p.app.window_focused = false;
-        CommandBlock running{.block_id = 7, .prompt_line = 0, .command_line = 0, .output_start = 1};
+        CommandBlock running{.block_id = 7,
+                             .prompt_line = 0,
+                             .command_line = 0,
+                             .output_start = 1,
+                             .output_end = {},
+                             .exit_code = {},
+                             .duration = {},
+                             .command = {},
+                             .folder = {}};
         deliver(p.app, {HM::CommandBlocks{1, {running}, false}});
         CommandBlock done = running;
         done.output_end = 5;

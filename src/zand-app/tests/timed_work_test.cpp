@@ -201,7 +201,8 @@ TEST(TimedWork, ATreeDragNearAnEdgeScrollsTheTree) {
         c.app.layout.file_tree = {6, 80, 300, 480};
         c.app.tree_view.scroll_y = 200;
         c.app.tree_view.drag = TreeDrag{true, std::nullopt};
-        c.app.input_state.tree_press = TreePress{"/elsewhere/x", {"/elsewhere/x"}, true, std::nullopt, false};
+        c.app.input_state.tree_press =
+            TreePress{"/elsewhere/x", {"/elsewhere/x"}, true, std::nullopt, false, {}};
         c.app.frame.pointer_x = 50;
         c.app.frame.pointer_y = k.y;
         std::optional<Instant> next = c.app.before_wait();
@@ -304,7 +305,7 @@ TEST(TimedWork, TheOtherTimersJoinOrRun) {
     c.app.blame.shown = {7, 3, 9};
     c.app.blame.rerun_at = {{7, t + 30ms}, {3, t + 30ms}, {9, t + 2s}};
     c.app.scrollbars[4].last_scroll = t;
-    c.app.formatting.jobs.push_back(FormatJobEntry{.document = 1, .started = t});
+    c.app.formatting.jobs.push_back(FormatJobEntry{.document = 1, .started = t, .text = {}, .cancel = {}});
     c.app.git_view.details_loading_at = t + 300ms;
     c.app.search_restart.search_deadline = t + 300ms;
     EXPECT_EQ(c.app.before_wait(), t + 30ms);

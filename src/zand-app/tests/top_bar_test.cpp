@@ -512,9 +512,9 @@ TEST(TopBarPrompt, HintsByKind) {
     const Case cases[] = {
         {"go to line, no document", false, {}, "0 lines"},
         {"go to line", true, {}, "2 lines"},
-        {"stash", false, {PromptKind::Tag::StashMessage, ""}, "Includes untracked files \u00b7 \u21a9 Stash"},
-        {"tag, full id", false, {PromptKind::Tag::NewTag, long_id}, "From 0123456 \u00b7 \u21a9 Create"},
-        {"tag, short id", false, {PromptKind::Tag::NewTag, "abcde"}, "From abcde \u00b7 \u21a9 Create"},
+        {"stash", false, {PromptKind::Tag::StashMessage, "", 0, {}}, "Includes untracked files \u00b7 \u21a9 Stash"},
+        {"tag, full id", false, {PromptKind::Tag::NewTag, long_id, 0, {}}, "From 0123456 \u00b7 \u21a9 Create"},
+        {"tag, short id", false, {PromptKind::Tag::NewTag, "abcde", 0, {}}, "From abcde \u00b7 \u21a9 Create"},
     };
     for (const Case& c : cases) {
         Prompt p;
@@ -529,7 +529,7 @@ TEST(TopBarPrompt, HintsByKind) {
 // the room up to the card's middle.
 TEST(TopBarPrompt, LongHintIsCutToHalfTheCard) {
     Prompt p;
-    const Rect card = p.paint(200, {PromptKind::Tag::StashMessage, ""});
+    const Rect card = p.paint(200, {PromptKind::Tag::StashMessage, "", 0, {}});
     ASSERT_EQ(card.width, 160);
     const CanvasOp* hint = p.text_in(ThemeSlot::TextDim);
     ASSERT_TRUE(hint);

@@ -198,7 +198,7 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     EXPECT_FALSE(app.quit_confirmed);
 
     // No: the close is dropped.
-    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4}};
+    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4}, {}};
     UserEvent no(UserEvent::CloseTerminalsAnswer{false});
     app.handle_user_event(no);
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);
@@ -206,7 +206,7 @@ TEST(UserEvents, TheRunningTerminalsAnswerTakesThePendingClose) {
     // closes the unmodified tabs at once.
     for (uint64_t id : {4, 5})
         app.documents.documents.push_back(editor::Document::new_document(id, platform::Rope("x")));
-    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4, 5}};
+    app.pending_close.terminal_programs_answer = CloseRequest{CloseKind::Tabs, {4, 5}, {}};
     UserEvent yes(UserEvent::CloseTerminalsAnswer{true});
     app.handle_user_event(yes);
     EXPECT_FALSE(app.pending_close.terminal_programs_answer);

@@ -37,7 +37,7 @@ TEST(WindowEvents, LosingTheFocusEndsEveryDrag) {
     Window w;
     w.open("a");
     w.open("b");
-    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false};
+    w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, true, std::nullopt, false, {}};
     w.app.input_state.pointer_drag.kind = PointerDrag::Kind::FieldSelect;
     w.app.input_state.pending_tab_close = 2;
     w.app.needs_redraw = false;
@@ -104,7 +104,7 @@ TEST(WindowEvents, ModifiersReachTheTerminalAndATreeDrag) {
         w.app.frame.pointer_x = 40;
         w.app.frame.pointer_y = 30;
         w.app.terminal.visible = c.panel_shown;
-        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, c.drag_started, std::nullopt, false};
+        w.app.input_state.tree_press = TreePress{"/p/a", {"/p/a"}, c.drag_started, std::nullopt, false, {}};
         // A shown panel looks for its link again: without Ctrl there is none.
         w.app.terminal.hovered_link = TerminalLinkTarget{};
         Modifiers right_alt{.alt = true, .right_alt = true};
