@@ -418,6 +418,9 @@ class Reader {
         target = std::move(*wire_read_result_);                                                              \
     } while (0)
 
+// GCC 12 under TSan takes the read value for uninitialized once it is moved into the result.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T> WireResult<std::optional<T>> optional_of(Reader& r, WireResult<T> (Reader::*read)()) {
     auto present = r.boolean();
     if (!present) return std::unexpected(present.error());
@@ -431,6 +434,7 @@ template <class T> WireResult<std::optional<T>> optional_of(Reader& r, WireResul
     }
     return std::optional<T>(std::move(*value));
 }
+#pragma GCC diagnostic pop
 
 WireResult<WireRow> read_row(Reader& r) {
     WireRow row;

@@ -389,6 +389,9 @@ void refresh_file_index_entry(FileIndexState& state, FileChangeBatch batch) {
     }
 }
 
+// GCC 12 under TSan takes the received index for uninitialized when the message is destroyed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 bool take_file_scan_result(FileIndexState& state) {
     if (!state.scan_receiver) return false;
     platform::Received<FileScanResult> got = state.scan_receiver->try_recv();
@@ -407,6 +410,7 @@ bool take_file_scan_result(FileIndexState& state) {
     }
     return true;
 }
+#pragma GCC diagnostic pop
 
 std::optional<std::string> index_entry_path(const FileIndexState& state, uint32_t id) {
     if (!state.root) return std::nullopt;

@@ -55,6 +55,9 @@ void AppHost::window_failed(App& app, ActiveLoop& loop, std::string_view prefix,
     }
 }
 
+// GCC 12 under TSan takes the font set, moved in or discovered, for uninitialized when it is released.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void AppHost::create_window(App& app, ActiveLoop& loop) {
     // 1.
     if (app.native_window) return;
@@ -181,5 +184,6 @@ void AppHost::create_window(App& app, ActiveLoop& loop) {
     app.native_window->set_visible(true);
     app.native_window->request_redraw();
 }
+#pragma GCC diagnostic pop
 
 } // namespace zand::app

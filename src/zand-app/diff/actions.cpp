@@ -246,7 +246,11 @@ void App::revert_diff_hunk(uint64_t hunk) {
         std::optional<uint64_t> found;
         for (uint64_t i = 0; i < view->hunks.size() && !found; ++i) {
             const core::DiffHunk& h = view->hunks[i];
+            // GCC 12 under TSan takes the hash, read only when present, for uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
             const bool same_hash = !seen_hash || (i < view->hunk_hashes.size() && view->hunk_hashes[i] == *seen_hash);
+#pragma GCC diagnostic pop
             if (same_hash && h.old_start == seen.old_start && h.old_end == seen.old_end &&
                 h.new_end - h.new_start == seen.new_end - seen.new_start)
                 found = i;

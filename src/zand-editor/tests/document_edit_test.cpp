@@ -154,6 +154,9 @@ TEST(DocumentEdit, AddNextMatchFindsAcrossChunksAndInLongTexts) {
     EXPECT_EQ(doc.add_next_match_cursor(NextMatch::Add), false);
 }
 
+// GCC 12 under TSan takes the large text's inactive rope for uninitialized when it is destroyed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(DocumentEdit, LargeDocumentsRefuseTheMatchSearch) {
     TempDir dir;
     write_file(dir / "f", "foo bar foo\n");
@@ -166,6 +169,7 @@ TEST(DocumentEdit, LargeDocumentsRefuseTheMatchSearch) {
     EXPECT_EQ(refused.error().message(), ZAND_CACHED_MESSAGE("editor-large-no-multi-cursor"));
     EXPECT_EQ(doc.selection_snapshot(), (SelectionSet{{{0, 3}}, 0}));
 }
+#pragma GCC diagnostic pop
 
 TEST(DocumentEdit, MoveVerticallyKeepsTheGoalColumn) {
     Document doc = Document::new_document(1, Rope("0123456789ab\nxy\n0123456789ab\n\t1"));

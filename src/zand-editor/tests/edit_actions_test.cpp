@@ -427,6 +427,9 @@ TEST(EditActions, RandomUndoRedoRoundTrips) {
 
 // Large documents read through their own line reads: every action gives what
 // it gives on a rope of the same text.
+// GCC 12 under TSan takes the large text's inactive rope for uninitialized when it is destroyed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(EditActions, LargeDocumentsActAsRopes) {
     TempDir dir;
     const std::string text = "ab(c, \"d e\")\n    x = 1\nfoo.bar  \n\n\t{ [y] }\n";
@@ -464,3 +467,4 @@ TEST(EditActions, LargeDocumentsActAsRopes) {
     EXPECT_EQ(crlf.text().char_at(3), U'b');
     EXPECT_EQ(crlf.text().char_at(4), std::nullopt);
 }
+#pragma GCC diagnostic pop

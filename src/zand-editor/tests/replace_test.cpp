@@ -120,6 +120,9 @@ TEST(Replace, StaleTargetsAreSkippedAndRefusalsChangeNothing) {
     EXPECT_EQ(body(many), "ab abbbbbbb ab");
 }
 
+// GCC 12 under TSan takes the large text's inactive rope for uninitialized when it is destroyed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(Replace, LargeDocumentsReplaceLikeAString) {
     TempDir dir;
     std::mt19937_64 rng(11);
@@ -142,3 +145,4 @@ TEST(Replace, LargeDocumentsReplaceLikeAString) {
     multi.refresh_matcher();
     EXPECT_TRUE(collect_replacements(multi, large, std::vector<FindMatch>{{0, 3}}).empty());
 }
+#pragma GCC diagnostic pop

@@ -156,6 +156,9 @@ TEST(StickyScroll, CacheIsKeyedAndMatchesAFreshWalk) {
     EXPECT_EQ(scrolled.paint_cache_key, 8u);
 }
 
+// GCC 12 under TSan takes the large text's inactive rope for uninitialized when it is destroyed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST(StickyScroll, LargeDocumentGivesTheRopeRows) {
     zand::test_support::TempDir dir;
     std::ofstream(dir / "a.py", std::ios::binary) << NESTED;
@@ -166,3 +169,4 @@ TEST(StickyScroll, LargeDocumentGivesTheRopeRows) {
     for (uint64_t top = 0; top < 9; ++top)
         EXPECT_EQ(rows_of(doc, view_from(top)).rows, rows_of(rope, view_from(top)).rows) << top;
 }
+#pragma GCC diagnostic pop

@@ -31,6 +31,9 @@ FontSetRef make_font_set(std::vector<FontSlot> slots, std::chrono::milliseconds 
     return fonts;
 }
 
+// GCC 12 under TSan takes the vectors of a moved font slot's other alternatives for uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 FontSetRef dejavu_font_set() {
     std::vector<FontSlot> slots;
     slots.push_back(loaded_slot(dejavu("DejaVuSansMono.ttf")));
@@ -41,6 +44,7 @@ FontSetRef dejavu_font_set() {
     slots.push_back(pending_slot({NOTO_EMOJI}));
     return make_font_set(std::move(slots));
 }
+#pragma GCC diagnostic pop
 
 void write_file(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());

@@ -12,6 +12,9 @@ namespace {
 
 // Slot 0 DejaVu Sans Mono, slot 1 a font with only 0 A H a x and space,
 // slot 2 as given, slot 3 missing, 4 and 5 the CJK and emoji files.
+// GCC 12 under TSan takes the vectors of a moved font slot's other alternatives for uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 FontSetRef small_interface_set(FontSlot italic) {
     std::vector<FontSlot> slots;
     slots.push_back(loaded_slot(dejavu("DejaVuSansMono.ttf")));
@@ -22,6 +25,7 @@ FontSetRef small_interface_set(FontSlot italic) {
     slots.push_back(pending_slot({NOTO_EMOJI}));
     return make_font_set(std::move(slots));
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 

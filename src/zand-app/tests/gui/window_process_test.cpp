@@ -16,7 +16,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
+// GCC 12 takes the moved-from std::function in regex's own states for
+// uninitialized: a false warning inside the library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <signal.h>
 #include <sstream>

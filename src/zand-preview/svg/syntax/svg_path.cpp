@@ -351,8 +351,12 @@ std::optional<PathData> shape_to_path(XmlNode element, ViewportSize viewport) {
         if (ry && !(*ry >= 0)) ry.reset();
         float r_x = rx ? *rx : ry ? *ry : 0;
         float r_y = ry ? *ry : rx ? *rx : 0;
+        // GCC 12 under TSan takes rx and ry, read only when present, for uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         r_x = std::min(r_x, *w / 2);
         r_y = std::min(r_y, *h / 2);
+#pragma GCC diagnostic pop
         push_rounded_rect(out, x, y, *w, *h, r_x, r_y);
     } else if (name == "circle") {
         std::optional<float> r = length("r", viewport.diagonal());

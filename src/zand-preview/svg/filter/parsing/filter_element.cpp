@@ -137,13 +137,14 @@ FilterConversion convert_filter_element(SvgContext& context, XmlNode filter, con
     FilterRegion region;
     if (!user_units) {
         if (!box) return FilterNone{};
+        const PathBounds bounds = *box;
         auto get = [&](std::string_view name, float fallback) {
             std::optional<std::string_view> v = filter.attribute(name);
             std::optional<float> f = v ? parse_fraction(*v) : std::nullopt;
             return f.value_or(fallback);
         };
-        region = {box->x + get("x", -0.1f) * box->width, box->y + get("y", -0.1f) * box->height,
-                  get("width", 1.2f) * box->width, get("height", 1.2f) * box->height};
+        region = {bounds.x + get("x", -0.1f) * bounds.width, bounds.y + get("y", -0.1f) * bounds.height,
+                  get("width", 1.2f) * bounds.width, get("height", 1.2f) * bounds.height};
     } else {
         auto get = [&](std::string_view name, float reference, float fallback) {
             std::optional<std::string_view> v = filter.attribute(name);
