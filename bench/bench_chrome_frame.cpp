@@ -7,6 +7,11 @@
 // call log allocate.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -6,6 +6,11 @@
 // under 8 ms a build.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 
 #include "bench_report.h"
 

@@ -5,7 +5,11 @@
 // place, as they are while a user reads the changes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-syntax/language.h"

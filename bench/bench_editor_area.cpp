@@ -5,6 +5,11 @@
 // the caches are in place, as they are while a user scrolls or types.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -8,6 +8,17 @@
 // hunk and document version, however many frames show it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -6,8 +6,15 @@
 // cache one record per commit and 4 bytes per line.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
 #include "zand-app/git/blame.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 
 #include "bench_report.h"
 

@@ -8,6 +8,13 @@
 // same work as whole processes (zand_change_tools, bench/change_tools.cpp).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/git/git_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
+#include "zand-git/conflict_region.h"
 
 #include "git_changes_inputs.h"
 

@@ -6,8 +6,15 @@
 // equal within noise, since only the rows in view are painted.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

@@ -19,7 +19,12 @@
 #include "bench_loop.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-git/log.h"
 
 #include <malloc.h>

@@ -21,6 +21,10 @@
 #include "bench_loop.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/git/git_state.h"
+#include "zand-config/settings.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,9 +3,14 @@
 // document. Goal: under 1 ms a key.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/edit_action.h"
 #include "zand-preview/markdown/markdown_document.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

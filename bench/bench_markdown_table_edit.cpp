@@ -4,8 +4,13 @@
 // changed span (a new row is under 40 bytes).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-preview/markdown/markdown_document.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

@@ -6,7 +6,13 @@
 // shows.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

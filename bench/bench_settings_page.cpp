@@ -7,7 +7,14 @@
 // and the memory the two pictures take.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/settings/state.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

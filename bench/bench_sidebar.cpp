@@ -5,7 +5,16 @@
 // nothing allocated once warm.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
 #include "zand-app/sidebar/paint/sidebar.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
 

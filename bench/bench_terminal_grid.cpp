@@ -7,8 +7,15 @@
 // masks are cached, as they are while a program redraws.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/paint/grid_view.h"
+#include "zand-app/terminal/terminal_tab.h"
+#include "zand-config/app_state.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/theme.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

@@ -6,6 +6,10 @@
 // allocation a round trip (the event).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/user_event.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 
 #include "bench_report.h"
 #include "count_allocations.h"

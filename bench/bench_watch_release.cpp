@@ -6,7 +6,16 @@
 // are dropped between runs). Goal: under 5 ms.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/workspace/folder_watch.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include "bench_report.h"
 #include "bench_temp_dir.h"

@@ -6,6 +6,12 @@
 // document's edit needs.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include "bench_report.h"

@@ -10,7 +10,14 @@
 // exits 1 when the command ends without a place or takes over 30 s.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/user_event.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-workspace/file_tree.h"
 

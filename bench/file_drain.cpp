@@ -17,7 +17,11 @@
 #include "count_allocations.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
 #include "zand-app/workspace/files/file_drain.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 
 #include <algorithm>

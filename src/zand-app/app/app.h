@@ -4,95 +4,11 @@
 // zand-app per subsystem, and a subsystem's fields live in a record of its
 // own declared in its folder.
 
-#include "zand-app/kit/animation.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/stdin_document.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/diff/diff_tabs.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/kit/text_field.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/format/format_state.h"
-#include "zand-app/frame/floating_bars.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/frame/popup_menu.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/git/blame_state.h"
-#include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/git/change_popup_view.h"
-#include "zand-app/git/changes.h"
-#include "zand-app/git/merge.h"
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/git_menu_view.h"
-#include "zand-app/git/git_text_fields.h"
-#include "zand-app/git/git_view_state.h"
-#include "zand-app/git/tree_git_states.h"
-#include "zand-app/input/commands.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/frame/state/closing_slots.h"
 #include "zand-app/kit/focus.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/key_bindings.h"
-#include "zand-app/input/key_chord.h"
-#include "zand-app/input/palette.h"
-#include "zand-app/input/pointer_state.h"
-#include "zand-app/input/press_kinds.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/layout/sidebar.h"
-#include "zand-app/preview/preview_hits.h"
-#include "zand-app/preview/table_cursor_state.h"
-#include "zand-app/settings/commands.h"
-#include "zand-app/settings/keys_page_state.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/settings/state.h"
-#include "zand-app/sidebar/overflow_label.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
-#include "zand-app/kit/hit_rect.h"
-#include "zand-app/workspace/paint/quick_open_paint.h"
 #include "zand-app/kit/scrollbar_fade.h"
-#include "zand-app/frame/paint/start_page.h"
-#include "zand-app/frame/paint/status_bar.h"
-#include "zand-app/terminal/terminal_panel.h"
-#include "zand-app/kit/terminal_palette.h"
-#include "zand-app/kit/themes.h"
-#include "zand-app/frame/paint/tooltips.h"
-#include "zand-app/frame/paint/top_bar.h"
-#include "zand-app/sidebar/paint/panel_state.h"
-#include "zand-app/workspace/paint/prompt.h"
-#include "zand-app/workspace/backups.h"
-#include "zand-app/desktop/file_dialog.h"
-#include "zand-app/workspace/files/window_files.h"
-#include "zand-app/workspace/folder_watch.h"
-#include "zand-app/workspace/search_fields.h"
-#include "zand-app/workspace/search_panel.h"
-#include "zand-app/workspace/search_restart.h"
-#include "zand-app/workspace/tree/tree_commands.h"
-#include "zand-app/workspace/tree_rows.h"
-#include "zand-config/app_state.h"
-#include "zand-config/settings.h"
-#include "zand-editor/backup_restore.h"
-#include "zand-editor/document.h"
-#include "zand-editor/document_list.h"
-#include "zand-editor/edit_action.h"
-#include "zand-git/change_markers.h"
-#include "zand-git/conflict_region.h"
-#include "zand-platform/function_ref.h"
-#include "zand-render/canvas.h"
-#include "zand-render/font_discovery.h"
-#include "zand-render/window_renderer.h"
+#include "zand-platform/path_set.h"
 #include "zand-shell/shell.h"
-#include "zand-syntax/token.h"
-#include "zand-workspace/file_tree.h"
 
 #include <array>
 #include <chrono>
@@ -108,13 +24,263 @@
 #include <string_view>
 #include <vector>
 
+// The names the window's records and methods use; app/app_records.h
+// includes their definitions.
+namespace zand::config {
+enum class LanguageSetting : uint8_t;
+enum class ThemeMode : uint8_t;
+struct AppState;
+struct Settings;
+}
+namespace zand::core {
+enum class LineEnding : uint8_t;
+}
+namespace zand::editor {
+class Document;
+class DocumentList;
+class DocumentText;
+class JobGenerations;
+enum class PreviewMode : uint8_t;
+struct ChangeHunksResult;
+struct EditAction;
+struct LoadJobResult;
+struct RestoredBackups;
+struct SaveJobResult;
+struct TextEncoding;
+}
+namespace zand::git {
+class ChangeMarkerState;
+struct BlameCommit;
+struct BlameReply;
+struct CommitPanelResult;
+struct ConflictRegion;
+struct GitBranchRef;
+struct GitChangedFile;
+struct GitCommitDetailsResult;
+struct GitCommitFilesResult;
+struct GitFileDiffReply;
+struct GitHeadTextReply;
+struct GitLogFilter;
+struct GitLogPageResult;
+struct GitLogResult;
+struct GitRefListing;
+struct GitStash;
+struct GitStatus;
+struct OperationRequest;
+struct WorktreeCheckFacts;
+}
+namespace zand::navigation {
+struct Place;
+}
+namespace zand::platform {
+class MainWake;
+struct FileDialogRequest;
+template <class Signature> class FunctionRef;
+}
 namespace zand::preview {
 enum class TableMove : uint8_t;
 }
+namespace zand::pty {
+struct WireCommandBlock;
+}
+namespace zand::render {
+class Canvas;
+class FontSet;
+class FontSetRef;
+class PendingFontDiscovery;
+class WindowRenderer;
+struct DeviceRoundedRect;
+struct FontMetrics;
+struct FontSources;
+struct Rect;
+struct Theme;
+}
+namespace zand::syntax {
+struct Language;
+struct Token;
+}
+namespace zand::tools {
+class ToolEnvironment;
+enum class FormatTask : uint8_t;
+struct FormatError;
+struct ProjectConfig;
+}
+namespace zand::workspace {
+struct FileTree;
+using OpenDocumentTexts =
+    std::shared_ptr<const platform::PathMap<std::shared_ptr<const editor::DocumentText>>>;
+}
+namespace zand::app {
+class WindowBackups;
+enum class BranchOp : uint8_t;
+enum class ChangeGroup : uint8_t;
+enum class ChangePopupAction : uint8_t;
+enum class CloseAnswer : uint8_t;
+enum class Command : uint8_t;
+enum class DiskConflictAction : uint8_t;
+enum class FileDialogKind : uint8_t;
+enum class FileDiffOrigin : uint8_t;
+enum class FindBarButton : uint8_t;
+enum class FoldCommand : uint8_t;
+enum class FolderExpand : uint8_t;
+enum class FollowedOpening : uint8_t;
+enum class GitFormKind : uint8_t;
+enum class GitFormTarget : uint8_t;
+enum class GitRemoteOp : uint8_t;
+enum class MenuActionTag : uint8_t;
+enum class MouseReportButton : uint8_t;
+enum class MouseReportKind : uint8_t;
+enum class NoticeOffer : uint8_t;
+enum class PanelAction : uint8_t;
+enum class PointerButton : uint8_t;
+enum class ReportWait : uint8_t;
+enum class ScrollArea : uint8_t;
+enum class SearchPanelControl : uint8_t;
+enum class SelectionUnit : uint8_t;
+enum class SettingsPage : uint8_t;
+enum class SettingsRowId : uint64_t;
+enum class SidebarView : uint8_t;
+enum class StashOpCode : uint8_t;
+enum class StatusSegment : uint8_t;
+enum class TerminalChromeRegion : uint8_t;
+enum class TextUnit : uint8_t;
+enum class ToolAnswer : uint8_t;
+enum class TreeTool : uint8_t;
+enum class WindowButton : uint8_t;
+enum class ZoomKind : uint8_t;
+struct AfterLoadAction;
+struct Animation;
+struct App;
+struct AppShared;
+struct BenchRun;
+struct BlameState;
+struct BlockReveal;
+struct BreadcrumbSegment;
+struct ChangeListLabel;
+struct ChangePopupView;
+struct CloseRequest;
+struct CloseStep;
+struct ClosedTab;
+struct ClosingSnapshot;
+struct CommitListModel;
+struct CommitPanel;
+struct CommitPanelLayout;
+struct ConfirmDialog;
+struct ConflictActionRef;
+struct ConflictCache;
+struct DiffRightOffset;
+struct DiffTabAction;
+struct DiffTabRegistry;
+struct DiffTarget;
+struct EditorAreaKindState;
+struct EditorPaintCaches;
+struct EditorPane;
+struct FileDrain;
+struct FindState;
+struct FloatingBars;
+struct FolderWatchState;
+struct FormatState;
+struct FrameState;
+struct GitForm;
+struct GitFormView;
+struct GitJobDone;
+struct GitLogListScroll;
+struct GitLogOperation;
+struct GitLogTab;
+struct GitLogTarget;
+struct GitLogWindow;
+struct GitMenuView;
+struct GitPanelTarget;
+struct GitState;
+struct GitTextFields;
+struct GitViewState;
+struct HitRect;
+struct ImeArea;
+struct InputState;
+struct JobGenerationSet;
+struct KeyChord;
+struct KeyPathState;
+struct KeysPageLayout;
+struct KeysPageState;
+struct LayoutMetrics;
+struct LineColumnTarget;
+struct MarkdownCaretBlock;
+struct MenuAction;
+struct MenuChoice;
+struct MenuEntry;
+struct MenuItemTexts;
+struct MenuKind;
+struct MergeAction;
+struct NavigationState;
+struct Notices;
+struct OpenMenu;
+struct OverflowLabel;
+struct PanelFlags;
+struct PasteResult;
+struct PendingClose;
+struct PendingMarkResolved;
+struct PendingPreviewAnchor;
+struct PinnedTreeRow;
+struct PlaceSearch;
+struct PlacesPopup;
+struct PointerHits;
+struct PointerState;
+struct PointerTarget;
+struct PreviewHit;
+struct PreviewPanes;
+struct PromptKind;
+struct QuickOpenPaint;
+struct QuickOpenState;
+struct ReplaceAllReport;
+struct ResultChannels;
+struct ScrollbarFadeState;
+struct ScrollbarHit;
+struct SearchFields;
+struct SearchPanel;
+struct SearchPanelLayout;
+struct SearchRestart;
+struct SearchViewState;
+struct SettingsHit;
+struct SettingsLayout;
+struct SettingsPageState;
+struct SettingsRow;
+struct SidebarState;
+struct StartPageState;
+struct StatusBarState;
+struct StdinDocument;
+struct StickyRowHit;
+struct TabStripState;
+struct TableCursorState;
+struct TerminalGridHit;
+struct TerminalPanel;
+struct TerminalPanelReveal;
+struct TerminalScrollbar;
+struct TextField;
+struct ToolApprovalQuestion;
+struct TooltipText;
+struct TopBarState;
+struct TreeCommandsState;
+struct TreeCopyPlan;
+struct TreeCopyResult;
+struct TreeGitStates;
+struct TreeRowAt;
+struct TreeRowY;
+struct TreeViewState;
+struct UnkeptText;
+struct UserEvent;
+struct WindowRegion;
+using CommandBlock = pty::WireCommandBlock;
+using DeferredLocationAction = std::function<void(App&)>;
+using editor::SaveJobResult;
+using platform::FileDialogRequest;
+using render::Rect;
+}
+
 
 namespace zand::app {
 
 using shell::Instant;
+struct AppRecords;
 
 // The small codes some methods take, each defined in its room's state/
 // header: workspace/state/, app/state/, terminal/state/, diff/state/,
@@ -181,19 +347,19 @@ derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_pa
 // The remote operations of the commit panel; Sync is its sync button's.
 enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort, Sync };
 
-// A new window's documents: its document list and, beside it, the folder
-// slot holding the folder's file tree.
-struct WindowDocuments {
-    editor::DocumentList list;
-    std::optional<workspace::FileTree> folder;
-    // What a normal start restored, for the window to take over; none for a
-    // one-off process.
-    std::optional<editor::RestoredBackups> restored;
-    // The last session's other windows, reopened once the loop runs.
-    std::vector<std::filesystem::path> other_windows;
-};
+// A new window's documents (app/app_records.h).
+struct WindowDocuments;
 
 struct App {
+    // The window's records live in a block of their own (app/app_records.h),
+    // so that this header names their types without defining them: each
+    // member below declared as a reference is one of them.
+    App();
+    App(App&& other) noexcept;
+    App& operator=(App&& other) noexcept;
+    ~App();
+    std::unique_ptr<AppRecords> window_records;
+
     // ---- Life cycle (app/): the record (app_new.cpp), its window
     // (window_creation.cpp, window_show.cpp), its events
     // (window_events.cpp), its timed work (timed_work.cpp) and its closing.
@@ -201,34 +367,32 @@ struct App {
     // Builds a window's record; no input or output, no thread, no window.
     static App create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,
                       config::Settings settings);
-    static App create(std::optional<shell::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
-        return create({}, std::move(proxy), std::move(bench), std::move(settings));
-    }
+    static App create(std::optional<shell::LoopProxy> proxy, BenchRun bench, config::Settings settings);
     uint32_t window_id = 0;
-    std::shared_ptr<AppShared> shared = std::make_shared<AppShared>();
-    std::optional<shell::LoopProxy> proxy;
-    std::shared_ptr<shell::NativeWindow> native_window;
-    std::optional<render::WindowRenderer> renderer;
+    std::shared_ptr<AppShared>& shared;
+    std::optional<shell::LoopProxy>& proxy;
+    std::shared_ptr<shell::NativeWindow>& native_window;
+    std::optional<render::WindowRenderer>& renderer;
     bool hidden = false;
     bool occluded = false;
     bool quit_confirmed = false;
     bool close_resume = false;
-    PendingClose pending_close;
+    PendingClose& pending_close;
     uint64_t settings_generation = 0;
     uint64_t applied_generation = 0;
     bool needs_redraw = true;
     uint64_t frames_drawn = 0;
-    std::chrono::nanoseconds frame_interval{16'667'000};
-    std::optional<Instant> next_frame_at;
+    std::chrono::nanoseconds& frame_interval;
+    std::optional<Instant>& next_frame_at;
     float scale_factor = 1;
     bool window_focused = true;
     // Taken by window creation: a position for the window and a font set
     // shared from the window it was opened from.
-    std::optional<std::pair<int32_t, int32_t>> window_position;
-    std::optional<render::FontSetRef> font_state;
+    std::optional<std::pair<int32_t, int32_t>>& window_position;
+    std::optional<render::FontSetRef>& font_state;
     // The first window's font discovery, started before the window system
     // loads; taken by window creation when no font set is shared.
-    std::optional<render::PendingFontDiscovery> pending_fonts;
+    std::optional<render::PendingFontDiscovery>& pending_fonts;
     bool login_capture_submitted = false;
     void handle_window_event(const shell::WindowEvent& event);
     void handle_user_event(UserEvent& event);
@@ -261,8 +425,8 @@ struct App {
     void after_background_save(uint64_t document, bool written);
     // The channels jobs report on, and the generations their results must
     // carry to count.
-    ResultChannels results;
-    JobGenerationSet job_generations;
+    ResultChannels& results;
+    JobGenerationSet& job_generations;
     // What document jobs started with `editor::start_job` call when they
     // have sent their result: a posted `FileResultsReady`. None without a
     // loop proxy (the job then runs at once).
@@ -271,26 +435,26 @@ struct App {
     // (app/stdin_document.cpp).
     void apply_stdin_chunks();
     // The "-" document while standard input fills it.
-    std::optional<StdinDocument> stdin_document;
+    std::optional<StdinDocument>& stdin_document;
 
     // ---- Documents and folder: the tabs, and the folder's file tree with
     // its root as the window's folder (set together).
-    editor::DocumentList documents;
-    std::optional<workspace::FileTree> file_tree;
-    TreeViewState tree_view;
+    editor::DocumentList& documents;
+    std::optional<workspace::FileTree>& file_tree;
+    TreeViewState& tree_view;
     // The file tree's commands (workspace/tree/): the rest of the name box,
     // an outside file's drop target and the trash. A new file named after a
     // suggestion (its base name selected) with the content given; a path
     // relative to the tree's root (lossy; none outside it and for the root);
     // the folder a drag of `paths` may move (or copy) into at a point; the
     // desktop's trash.
-    TreeCommandsState tree_commands;
+    TreeCommandsState& tree_commands;
     void new_tree_file_with_content(std::string suggested_name, std::string content);
     std::optional<std::filesystem::path> tree_drop_target(std::span<const std::filesystem::path> paths, bool copy,
                                                           float x, float y) const;
     platform::ErrorOr<void> trash_with_desktop(const std::filesystem::path& path);
-    std::optional<std::filesystem::path> folder;
-    std::vector<std::filesystem::path> recent_paths;
+    std::optional<std::filesystem::path>& folder;
+    std::vector<std::filesystem::path>& recent_paths;
     // Folder lifecycle (workspace/folder_lifecycle.cpp): a folder opens
     // here, raises the window that shows it, or switches this window's
     // folder once its tabs may close; loading makes it the folder and
@@ -318,14 +482,14 @@ struct App {
     void discover_repository();
     // A one-off process (app/one_off_window.cpp): the documents whose tabs
     // it waits for (`zand -w`); the window closes once none is left.
-    std::optional<std::set<uint64_t>> wait_ids;
+    std::optional<std::set<uint64_t>>& wait_ids;
     // Closes tabs whose close was agreed to.
     void close_tabs_by_id(std::span<const uint64_t> ids);
     // Folder lifecycle, continued (workspace/folder_lifecycle.cpp): the
     // switch to another folder once the close flow agreed to it, and the
     // tabs a switch or a close of the folder lets go of.
     void switch_folder(const std::filesystem::path& path);
-    FolderWatchState folder_watch;
+    FolderWatchState& folder_watch;
     // Timed work of the workspace:
     // the project search runs and takes in its new results; the tree drag
     // and a foreign file's drop target follow the pointer; a dragged tab's
@@ -341,22 +505,22 @@ struct App {
 
     // ---- Settings, state and persistence. `backups_dir` is the root of the
     // backup sets; none means the window makes no backups.
-    config::Settings settings;
-    config::Settings settings_baseline;
+    config::Settings& settings;
+    config::Settings& settings_baseline;
     // Takes settings another window changed, with the file's baseline.
     void apply_changed_settings(const config::Settings& changed, const config::Settings& baseline);
-    std::optional<std::filesystem::path> settings_path;
-    config::AppState state;
-    std::optional<std::filesystem::path> state_path;
-    std::optional<std::filesystem::path> backups_dir;
-    BenchRun bench;
+    std::optional<std::filesystem::path>& settings_path;
+    config::AppState& state;
+    std::optional<std::filesystem::path>& state_path;
+    std::optional<std::filesystem::path>& backups_dir;
+    BenchRun& bench;
     // Where saving reports its failures besides the notice.
-    std::ostream* diagnostics = &std::cerr;
+    std::ostream*& diagnostics;
 
     // ---- Backups of unsaved documents (workspace/backups.cpp,
     // workspace/restored_backups.cpp) and the folder's session
     // (workspace/session.cpp).
-    WindowBackups window_backups;
+    WindowBackups& window_backups;
     bool backups_out_of_date() const;
     void poll_backup_result(ReportWait wait);
     // Brings every backup up to date now, on this thread; the ids of the
@@ -373,19 +537,19 @@ struct App {
     std::optional<Instant> session_step(Instant now);
     // The file a pass that failed for the document left behind, until a
     // later write or a save removes it.
-    std::map<uint64_t, std::filesystem::path> failed_backup_files;
+    std::map<uint64_t, std::filesystem::path>& failed_backup_files;
 
     // ---- The window's files (workspace/files/): disk checks and reloads
     // (file_results.cpp), disk conflicts (disk_conflicts.cpp), reopened
     // encodings (reopen_results.cpp), pending loads (loads.cpp).
     // The newest disk check or reload, and the newest reopen or disk-version
     // read, of each document; the newest load of each pending document.
-    editor::JobGenerations file_checks;
-    editor::JobGenerations file_reads;
-    editor::JobGenerations pending_loads;
+    editor::JobGenerations& file_checks;
+    editor::JobGenerations& file_reads;
+    editor::JobGenerations& pending_loads;
     // Documents whose save job has not reported yet: their disk checks are
     // neither started nor applied.
-    std::set<uint64_t> saves_in_flight;
+    std::set<uint64_t>& saves_in_flight;
     // Takes every file result waiting, then starts the reloads, applies the
     // reopens and disk versions, refreshes the editor, shows one notice and
     // checks again what could not be reloaded.
@@ -404,16 +568,16 @@ struct App {
     void place_location_action(DeferredLocationAction action);
     // The anchor the next laid-out Markdown preview of its document
     // scrolls to.
-    std::optional<PendingPreviewAnchor> pending_preview_anchor;
+    std::optional<PendingPreviewAnchor>& pending_preview_anchor;
 
     // ---- Keys, typed text and the pointer (input/key_routing.cpp,
     // input/shortcut_dispatch.cpp, input/keyboard_navigation.cpp,
     // input/pointer_target.cpp).
-    InputState input_state;
+    InputState& input_state;
     Focus focus = Focus::Editor;
     // Origin of the caret's blink phases: every key press, edit, caret move
     // and focus gain sets it to now.
-    Instant caret_blink_start{};
+    Instant& caret_blink_start;
     void handle_key_input(const shell::KeyInput& input);
     void handle_ime_input(const shell::ImeInput& input);
     // True when the key bindings took the key (a command acted, a two-key
@@ -442,7 +606,7 @@ struct App {
     // The selected cells, grown over merged ranges, as tab-separated text;
     // none without a table shown alone or on an empty sheet.
     std::optional<std::string> table_selection_text() const;
-    TableCursorState table_cursor;
+    TableCursorState& table_cursor;
     // Editor pane: the merge-conflict view is shown; its keys, true when it
     // took the key (editor/merge_view.cpp).
     bool merge_view_active() const;
@@ -548,10 +712,10 @@ struct App {
     bool git_details_press(uint8_t count, float x, float y);
 
     // ---- Diff tabs (diff/).
-    DiffTabRegistry diff_tabs;
+    DiffTabRegistry& diff_tabs;
     // The controls the last painted diff tab drew, in painting order; empty
     // after a frame without a diff tab.
-    std::vector<DiffTarget> diff_targets;
+    std::vector<DiffTarget>& diff_targets;
     // -- opening and Git results (diff/opening.cpp) --
     // The active tab's file against HEAD (mode 0).
     void diff_active_tab();
@@ -609,10 +773,10 @@ struct App {
     void focus_gained();
     // The shortcuts page's recorder on (the search field emptied) or off.
     void toggle_key_recording();
-    KeysPageState keys_page;
-    SearchFields search_fields;
+    KeysPageState& keys_page;
+    SearchFields& search_fields;
     // The prompt overlay's field, while the overlay is open.
-    std::optional<TextField> prompt_field;
+    std::optional<TextField>& prompt_field;
     // Operations of other rooms that the rows and stages above call. The workspace: gathered folder changes, deleted files of tabs
     // (ids in tab order), a file dragged over the tree.
     void on_folder_changed();
@@ -748,7 +912,7 @@ struct App {
     // Git: the repository, its status and the running operation
     // (git/discovery.cpp, git/status_results.cpp, git/trust_question.cpp,
     // git/operations.cpp).
-    GitState git;
+    GitState& git;
     // The handler of `GitStatusFinished`: applies every status waiting, then
     // asks about trust, runs a refresh asked for meanwhile and prefills a
     // merge message (git/status_results.cpp).
@@ -795,7 +959,7 @@ struct App {
 
     // The commit panel: its change list (git/commit_list.cpp), painting
     // (git/paint/commit_panel_view.cpp) and actions (git/commit_actions.cpp).
-    CommitPanel commit_panel;
+    CommitPanel& commit_panel;
     // The change list (git/commit_list.cpp).
     void commit_list_toggle_row(size_t row);
     std::vector<std::string> commit_list_selected_paths() const;
@@ -816,12 +980,12 @@ struct App {
     void commit_after_save(uint64_t document, bool written);
 
     // Git.
-    GitViewState git_view;
+    GitViewState& git_view;
     // The commit message and the history filter (input/owner_field_keys.cpp).
-    GitTextFields git_fields;
+    GitTextFields& git_fields;
     // Blame annotations (git/blame_results.cpp takes the blame channel's
     // results).
-    BlameState blame;
+    BlameState& blame;
     // Blame annotations (git/blame.cpp): on and off for the active
     // document, git run when due, the column's width, lines and presses.
     void start_git_blame(uint64_t document);
@@ -858,7 +1022,7 @@ struct App {
     void apply_blame_reply(git::BlameReply reply);
 
     // ---- History tabs (git/log/).
-    GitLogWindow git_log;
+    GitLogWindow& git_log;
     // -- the model, opening, paging and filters (git/log/model.cpp) --
     // The active tab's history, else none.
     GitLogTab* active_git_log_tab();
@@ -924,7 +1088,7 @@ struct App {
     // ---- Settings page (settings/): its state between frames, and its
     // commands (page_commands.cpp, row_menus.cpp, setting_commands.cpp).
     // A change takes effect at once and is saved at once.
-    SettingsPageState settings_page;
+    SettingsPageState& settings_page;
     void open_settings_page();
     void close_settings_page();
     void select_settings_page(SettingsPage page);
@@ -972,7 +1136,7 @@ struct App {
     // (preview/preview_modes.cpp), the preview requests of the frame
     // (preview/preview_requests.cpp) and the results the jobs bring
     // (preview/preview_results.cpp). Made by `create`, never null.
-    std::shared_ptr<PreviewPanes> previews;
+    std::shared_ptr<PreviewPanes>& previews;
     // The preview command: Preview from Source or Split, Source from Preview.
     void toggle_preview();
     // The mode for the active tab, remembered by the window (and in the
@@ -1018,7 +1182,7 @@ struct App {
     void table_select_all();
 
     // ---- Formatters and fixers (format/).
-    FormatState formatting;
+    FormatState& formatting;
     // The commands, on the active document tab (format/format_commands.cpp).
     void format_document();
     void format_selection();
@@ -1058,7 +1222,7 @@ struct App {
     uint64_t live_reactions = 0;
     // The project search's restart after typing in its fields, counted by
     // before_wait.
-    SearchRestart search_restart;
+    SearchRestart& search_restart;
     // Operations the live reactions call, of other rooms. The find bar: its
     // query and replacement texts, and the find run again.
     // The project search: starts it over now.
@@ -1080,8 +1244,8 @@ struct App {
     // Records the active caret in the location history when it moved.
     void record_location();
     // Scratch of the editor painter, reused from frame to frame.
-    std::vector<char32_t> row_chars;
-    std::vector<syntax::Token> row_tokens;
+    std::vector<char32_t>& row_chars;
+    std::vector<syntax::Token>& row_tokens;
     // The active tab's document, if any.
     editor::Document* active_document();
     const editor::Document* active_document() const;
@@ -1104,15 +1268,15 @@ struct App {
     // What the editor area's painting keeps from frame to frame: its caches
     // and the hit lists pointer handling reads (editor/paint/paint_caches.h);
     // made by the first frame.
-    std::shared_ptr<EditorPaintCaches> editor_paint;
+    std::shared_ptr<EditorPaintCaches>& editor_paint;
     // Navigation (editor/navigation, editor/definition): the location
     // history, work waiting for documents to load, the key path cache, the
     // places popup and the folder-wide place search (none while idle).
-    NavigationState navigation;
-    std::vector<AfterLoadAction> after_load_actions;
-    std::shared_ptr<KeyPathState> key_paths;
-    std::shared_ptr<PlacesPopup> places_popup;
-    std::shared_ptr<PlaceSearch> place_search;
+    NavigationState& navigation;
+    std::vector<AfterLoadAction>& after_load_actions;
+    std::shared_ptr<KeyPathState>& key_paths;
+    std::shared_ptr<PlacesPopup>& places_popup;
+    std::shared_ptr<PlaceSearch>& place_search;
     void go_to_line_column(uint64_t line, uint64_t column);
     void go_to_line_centered(std::optional<LineColumnTarget> target);
     void restore_scroll_after_preview();
@@ -1134,7 +1298,7 @@ struct App {
     // editor/multi_cursor_edit.cpp).
     // The clipboard, the fold animation, the painted sticky rows and the
     // find bar's search (editor/editor_pane.h).
-    EditorPane pane;
+    EditorPane& pane;
     // [edit actions]
 
     // ---- Editor pane: clipboard, copy and paste (editor/clipboard.cpp,
@@ -1231,36 +1395,36 @@ struct App {
     // [find bar]
 
     // ---- Appearance (frame/theme_apply.cpp, frame/fonts.cpp).
-    config::ThemeMode theme_mode = config::ThemeMode::Auto;
-    const render::Theme* theme = &dark_themes().front().theme;
-    FontSizes fonts;
-    render::FontMetrics ui_font_metrics;
-    render::FontMetrics editor_font_metrics;
+    config::ThemeMode& theme_mode;
+    const render::Theme*& theme;
+    FontSizes& fonts;
+    render::FontMetrics& ui_font_metrics;
+    render::FontMetrics& editor_font_metrics;
     float editor_char_width = 0;
     bool commit_tree = false;
     void apply_system_theme(config::ThemeMode mode);
     void apply_theme(bool dark);
     // None on success, else the text to show.
-    std::optional<std::string>
-    reload_fonts(const render::FontSources& sources = render::FontSources::system());
+    std::optional<std::string> reload_fonts();
+    std::optional<std::string> reload_fonts(const render::FontSources& sources);
     void apply_font_metrics(float editor_font_size, float ui_font_size);
 
     // ---- Layout inputs and results (layout/layout.cpp).
-    LayoutMetrics layout;
+    LayoutMetrics& layout;
     bool sidebar_visible = false;
     float sidebar_width = 300;
-    Animation sidebar_animation;
+    Animation& sidebar_animation;
     float sidebar_animation_from = 0;
     // The view shown, its switch and its header state (sidebar/sidebar_state.h).
-    SidebarState sidebar;
+    SidebarState& sidebar;
     bool client_decorations = true;
-    std::optional<float> split_ratio;
+    std::optional<float>& split_ratio;
     bool find_bar_visible = false;
     bool replace_visible = false;
-    QuickOpenState quick_open;
+    QuickOpenState& quick_open;
     // The terminal panel (terminal/terminal_panel.h).
-    TerminalPanel terminal;
-    std::optional<uint64_t> last_wrap_columns;
+    TerminalPanel& terminal;
+    std::optional<uint64_t>& last_wrap_columns;
     void relayout();
     std::optional<std::filesystem::path> active_html_path() const;
     void close_quick_open();
@@ -1275,26 +1439,26 @@ struct App {
 
     // ---- Frame (app/redraw.cpp, app/upkeep.cpp, frame/paint/draw_frame.cpp,
     // frame/notices.cpp).
-    FrameState frame;
-    PanelFlags panel_flags;
-    Notices notices;
-    TabStripState tab_strip;
-    ScrollbarFades scrollbars;
+    FrameState& frame;
+    PanelFlags& panel_flags;
+    Notices& notices;
+    TabStripState& tab_strip;
+    ScrollbarFades& scrollbars;
     // Overlays animating out after they closed.
-    ClosingSnapshots closing_snapshots;
-    std::optional<std::filesystem::path> hovered_file;
-    std::optional<std::string> deferred_error;
-    std::vector<HitRect> sidebar_hits;
-    std::vector<HitRect> status_hits;
-    std::vector<HitRect> editor_hits;
+    ClosingSnapshots& closing_snapshots;
+    std::optional<std::filesystem::path>& hovered_file;
+    std::optional<std::string>& deferred_error;
+    std::vector<HitRect>& sidebar_hits;
+    std::vector<HitRect>& status_hits;
+    std::vector<HitRect>& editor_hits;
     // Painters of the views that later work provides: each logs its call
     // while `log_painters` is on, so the order of the layers can be checked.
     bool log_painters = false;
-    std::vector<std::string_view> painter_log;
+    std::vector<std::string_view>& painter_log;
     // Upkeep's record of the previous active documents, for preview release.
-    std::array<std::optional<uint64_t>, 2> preview_keep;
+    std::array<std::optional<uint64_t>, 2>& preview_keep;
     // Where the benchmark lines go.
-    std::ostream* bench_output = &std::cout;
+    std::ostream*& bench_output;
     uint64_t frames_presented = 0;
     void redraw();
     void draw_frame(render::Canvas& canvas);
@@ -1320,7 +1484,7 @@ struct App {
     void draw_notice_banners(render::Canvas& canvas);
     // The modal question (frame/dialog.cpp): at most one; opening another is
     // refused with a notice (false). Answering is the only way it closes.
-    std::optional<ConfirmDialog> dialog;
+    std::optional<ConfirmDialog>& dialog;
     bool open_dialog(ConfirmDialog question);
     // Closes the dialog, then hands the event its answer gives for the
     // button to handle_user_event. Nothing without a dialog.
@@ -1331,10 +1495,10 @@ struct App {
     // ---- Window chrome (frame/paint/tab_strip.cpp, frame/paint/top_bar.cpp,
     // editor/paint/editor_area_kind.cpp, frame/paint/start_page.cpp, frame/paint/status_bar.cpp;
     // what the pointer finds on them, input/hit_testing.cpp).
-    TopBarState top_bar;
-    StartPageState start_page;
-    StatusBarState status_bar;
-    EditorAreaKindState editor_kind;
+    TopBarState& top_bar;
+    StartPageState& start_page;
+    StatusBarState& status_bar;
+    EditorAreaKindState& editor_kind;
     void draw_tab_strip(render::Canvas& canvas);
     // The view-mode switch, the link button and the sidebar toggle.
     void draw_top_bar_buttons(render::Canvas& canvas);
@@ -1349,10 +1513,10 @@ struct App {
     // sidebar/paint/panel.cpp, sidebar/paint/tree_view.cpp), the tabs and
     // the top-bar prompt (workspace/paint/top_bar.cpp, workspace/paint/prompt.cpp).
     // The search panel's state; its fields are `search_fields`.
-    SearchPanel search_panel;
-    SearchViewState search_view;
+    SearchPanel& search_panel;
+    SearchViewState& search_view;
     // What the prompt asks while `prompt_field` is open.
-    PromptKind prompt_kind;
+    PromptKind& prompt_kind;
     // -- sidebar frame --
     // -- search view --
     // -- file tree view --
@@ -1378,8 +1542,8 @@ struct App {
     // (input/press_routing.cpp, input/press_handlers.cpp), the cursor shape
     // (input/cursor_shape.cpp) and presses in editor text
     // (input/editor_press.cpp).
-    PointerState pointer;
-    PointerHits hits;
+    PointerState& pointer;
+    PointerHits& hits;
     // Hit testing: the window-level region under a point, and the hover
     // target the region maps to (captured by drags and menus).
     WindowRegion window_region_at(float x, float y) const;
@@ -1487,7 +1651,7 @@ struct App {
     // (menus.cpp, git_menus.cpp) and from a secondary press or a button
     // (present.cpp); the popup's keys, presses, wheel and pointer
     // (popup_input.cpp); carrying the chosen action out (run.cpp).
-    std::optional<OpenMenu> context_menu;
+    std::optional<OpenMenu>& context_menu;
     // -- opening menus --
     // Builds the kind's entries, replaces any open menu and opens the popup
     // at (x, y); opens nothing when the kind's document, tab or terminal is
@@ -1582,17 +1746,17 @@ struct App {
     // ---- Floating layers, above the panels in the frame's order.
     // The find bar (editor/paint/find_bar.cpp) over the find state the find
     // commands keep.
-    FindState find;
+    FindState& find;
     void draw_find_bar(render::Canvas& canvas);
     // The error notice, the disk-conflict bar and the merge card
     // (frame/paint/notice_box.cpp, frame/paint/conflict_bars.cpp), with what they record.
-    FloatingBars bars;
+    FloatingBars& bars;
     void draw_notices(render::Canvas& canvas);
     void draw_disk_conflict_bar(render::Canvas& canvas);
     void draw_merge_card(render::Canvas& canvas);
     // The change popup (git/change_popup_view.cpp) over the change markers'
     // tables, and the caret hint (editor/paint/caret_hint.cpp).
-    git::ChangeMarkerState change_markers;
+    git::ChangeMarkerState& change_markers;
     // ---- Change markers and merge conflicts (git/changes.cpp,
     // git/merge.cpp).
     // The active document's hunks brought up to date now, on this thread.
@@ -1617,7 +1781,7 @@ struct App {
     void apply_change_hunks(editor::ChangeHunksResult result);
     // The merge-conflict regions of a tab's document, shared; the cache
     // holds the last document version asked for.
-    mutable ConflictCache conflict_cache;
+    ConflictCache& conflict_cache;
     std::shared_ptr<const std::vector<git::ConflictRegion>> conflict_regions(size_t tab) const;
     void merge_conflict_command(MergeAction action);
     // The conflict buttons' presses.
@@ -1625,9 +1789,9 @@ struct App {
     // Next/Previous conflict; false when the active document has none.
     bool goto_merge_conflict(bool forward);
     // Mark as Resolved waiting for its document's save to be on disk.
-    std::optional<PendingMarkResolved> pending_mark_resolved;
+    std::optional<PendingMarkResolved>& pending_mark_resolved;
     void mark_resolved_after_save(uint64_t document, bool written);
-    ChangePopupView change_popup_view;
+    ChangePopupView& change_popup_view;
     void draw_hunk_popup(render::Canvas& canvas);
     void draw_caret_hint(render::Canvas& canvas);
     // Where a char offset of the active document shows: its caret's x and
@@ -1638,7 +1802,7 @@ struct App {
     std::optional<CaretSpot> active_cursor_position(uint64_t offset, float line_height) const;
     // The overlays (frame/paint/overlay_layer.cpp): the prompt, quick open and the
     // fading places list; then the modal layer, true when a dialog is shown.
-    std::optional<GitForm> git_form;
+    std::optional<GitForm>& git_form;
     void draw_overlay_layer(render::Canvas& canvas);
     bool draw_modal_layer(render::Canvas& canvas);
     void track_overlay_transition(size_t slot, bool visible);
@@ -1654,11 +1818,11 @@ struct App {
     // The tree's overflow label (sidebar/overflow_label.cpp): decided before
     // the frame paints, painted above the panels; the tree-drag ghost
     // (sidebar/paint/tree_drag_ghost.cpp).
-    OverflowLabel tree_overflow_label;
+    OverflowLabel& tree_overflow_label;
     // The change list's, decided and painted with it.
-    ChangeListLabel change_list_label;
+    ChangeListLabel& change_list_label;
     // The tooltip's text as the last frame built it (frame/paint/tooltips.cpp).
-    TooltipText tooltip_text;
+    TooltipText& tooltip_text;
     // Measures with the frame's fonts: the renderer is lent to the canvas
     // while a frame paints.
     void overflow_label_prepass(render::FontSet& fonts);
@@ -1670,7 +1834,7 @@ struct App {
     TreeRowAt tree_row_at(float y) const;
 
     // What the quick-open painter reuses from frame to frame (workspace/paint/quick_open_view.cpp).
-    QuickOpenPaint quick_open_paint;
+    QuickOpenPaint& quick_open_paint;
 
     // Logs a painter's name while `log_painters` is on.
     void log_painter(std::string_view painter);
@@ -1680,7 +1844,7 @@ struct App {
     // ---- Opening paths and the file tree's rows (workspace/open_path.cpp,
     // workspace/tree_rows.cpp). The files of recently closed tabs, oldest
     // first, are kept by the tab strip below and renamed by saving.
-    std::vector<ClosedTab> closed_tabs;
+    std::vector<ClosedTab>& closed_tabs;
     void tree_follow_active_tab();
     // Whether a pinned row, or else a plain row, lies under a window y.
     bool tree_pinned_row_at(float y) const;
@@ -1696,9 +1860,9 @@ struct App {
     // saves of large documents and their results, renamed paths.
     // Saves asked for while the document's background save ran: the
     // automatic flag of the last one.
-    std::map<uint64_t, bool> resave_requests;
+    std::map<uint64_t, bool>& resave_requests;
     // Documents whose "deleted from disk" notice was shown and still holds.
-    std::set<uint64_t> deleted_notices_shown;
+    std::set<uint64_t>& deleted_notices_shown;
     // Saves with the format steps that apply, else plainly.
     bool save_with_format_steps(uint64_t id);
     // Whether format or fix on save applies to the document
@@ -1794,7 +1958,7 @@ struct App {
     std::shared_ptr<tools::ToolEnvironment> git_job_environment() const;
     // Runs `body` (which sends its result) on a "zand-blocking" thread, or on
     // the worker pool when no thread can start, then posts `done` to the window.
-    void start_git_job(std::move_only_function<void()> body, UserEvent::Body done) const;
+    void start_git_job(std::move_only_function<void()> body, GitJobDone done) const;
     std::optional<GitLogListScroll> active_git_log_list_scroll() const;
     // The largest list scroll of a history tab, in rows.
     float git_log_max_scroll_rows(const GitLogTab& tab) const;

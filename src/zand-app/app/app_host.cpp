@@ -1,7 +1,12 @@
 #include "zand-app/app/app_host.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/close_request.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/workspace/unkept_texts.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/runtime_paths.h"

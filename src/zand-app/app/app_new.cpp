@@ -1,4 +1,4 @@
-#include "zand-app/app/app.h"
+#include "zand-app/app/app_all.h"
 #include "zand-app/preview/preview_panes.h"
 
 #include <algorithm>
@@ -33,6 +33,10 @@ derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_pa
     std::erase(paths, *first);
     paths.insert(paths.begin(), *first);
     return paths;
+}
+
+App App::create(std::optional<shell::LoopProxy> proxy, BenchRun bench, config::Settings settings) {
+    return create(WindowDocuments{}, std::move(proxy), std::move(bench), std::move(settings));
 }
 
 App App::create(WindowDocuments documents, std::optional<shell::LoopProxy> proxy, BenchRun bench,

@@ -18,6 +18,7 @@
 #include "zand-platform/build_version.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/display_lost.h"
+#include "zand-app/app/app_all.h"
 
 #include <unistd.h>
 

@@ -2,6 +2,13 @@
 // its payload moved in; whatever the handler leaves goes with the event.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-platform/folder_watch.h"
 
 #include <type_traits>
 #include <utility>

@@ -3,7 +3,11 @@
 #include "zand-app/app/app_host.h"
 #include "zand-workspace/file_tree.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/git/git_state.h"
+#include "zand-config/app_state.h"
 #include "zand-platform/path_components.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,10 @@
 // A second start's files and folders: each goes to the window whose folder
 // holds it, else to an empty window or a new one, which is then raised.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>

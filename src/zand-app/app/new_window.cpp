@@ -2,10 +2,17 @@
 // is raised, a hidden one is reused, else a new one takes the focused
 // window's settings, fonts and place.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/git/commit_panel.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/window_renderer.h"
 
 #include <algorithm>
 

@@ -3,9 +3,18 @@
 // next frame's pacing, the input method's area and the benchmark run.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/internal.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_form.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/document.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

@@ -6,10 +6,27 @@
 #include "zand-app/app/timed_work.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/internal.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/format/format_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_view_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/folder_watch.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
+#include "zand-workspace/search_results.h"
 
 #include <algorithm>
 #include <cstdint>

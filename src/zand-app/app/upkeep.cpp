@@ -4,7 +4,20 @@
 // nobody draws does no animation work.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 
 #include <algorithm>
 

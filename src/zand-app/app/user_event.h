@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -262,6 +263,14 @@ struct UserEvent final : shell::UserPayload {
     explicit UserEvent(Body body_) : body(std::move(body_)) {}
     EventTarget target;
     Body body;
+};
+
+// What a git job posts once its body has run: any of the window's events.
+struct GitJobDone {
+    template <class T>
+        requires std::constructible_from<UserEvent::Body, T&&>
+    GitJobDone(T&& done) : body(std::forward<T>(done)) {}
+    UserEvent::Body body;
 };
 
 // Sends the event to the loop and wakes it; false once the loop has ended,

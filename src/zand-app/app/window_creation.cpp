@@ -1,19 +1,26 @@
 // AppHost::create_window: a window made hidden with its theme, fonts and
 // renderer, laid out and painted once, and only then shown.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/internal.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"
 #include "zand-app/frame/fonts.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/kit/themes.h"
 #include "zand-config/white_space.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_display.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/font_file.h"
+#include "zand-render/window_renderer.h"
 #include "zand-tools/login_environment.h"
+#include "zand-workspace/file_tree.h"
 
 #include <cstdlib>
 #include <thread>

@@ -3,11 +3,21 @@
 // input/ime_routing.cpp; the small rows are handled here.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
 #include "zand-app/app/internal.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/kit/themes.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/tree/tree_commands.h"
 #include "zand-app/workspace/unkept_texts.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/window_renderer.h"
 
 #include <algorithm>
 #include <set>

@@ -6,10 +6,18 @@
 #include "zand-app/desktop/path_prompt.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/desktop/file_dialog.h"
 #include "zand-app/desktop/internal.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/workspace/paint/prompt.h"
 #include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
 

@@ -5,6 +5,11 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_geometry.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/text_columns.h"
 #include "zand-editor/word_boundaries.h"
 

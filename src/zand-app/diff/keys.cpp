@@ -3,6 +3,7 @@
 // file's, typed through the tab; otherwise the movement keys scroll it.
 
 #include "zand-app/app/app.h"
+#include "zand-editor/document.h"
 
 #include <algorithm>
 #include <cmath>

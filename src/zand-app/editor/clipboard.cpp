@@ -1,12 +1,15 @@
 // The window's clipboard: text put on it and read from it, and the copy and
 // cut of the active tab.
 
-#include "zand-shell/clipboard.h"
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/internal.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-core/line_ending.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-shell/clipboard.h"
 
 namespace zand::app {
 

@@ -3,10 +3,18 @@
 // rewritten as one undoable edit, and the language.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
 #include "zand-app/app/update/updater.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/paint/status_items.h"
 #include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/frame/paint/status_items.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/whole_text_changes.h"
 #include "zand-i18n/format_message.h"
 

@@ -4,6 +4,12 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/multi_cursor_edit.h"
+#include "zand-app/layout/layout.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>

@@ -2,6 +2,11 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/paint/glyph_row.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
+#include "zand-syntax/token.h"
 
 #include <utility>
 

@@ -2,9 +2,17 @@
 // replacing and showing only matching lines. The search itself is the
 // window's SearchState (pane.find.search); `find` is what the painter reads.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/state/find_bar_button.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/find/replace.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-i18n/format_message.h"

@@ -3,7 +3,13 @@
 #include "zand-app/editor/go_to_line.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-config/white_space.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
+#include "zand-navigation/place.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 

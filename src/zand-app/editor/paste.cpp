@@ -2,13 +2,20 @@
 // documents pasted files and images as links.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/link_paste.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/settings/model.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/markdown_fence.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_index.h"
 #include "zand-workspace/file_tree.h"
 #include "zand-workspace/paste_files.h"
+#include "zand-workspace/search_results.h"
 
 #include <algorithm>
 

@@ -3,7 +3,14 @@
 // sticky row under a point and a press on one, and how many sticky rows a
 // caret stays below.
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/internal.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-editor/text_columns.h"
 #include "zand-i18n/format_message.h"
 

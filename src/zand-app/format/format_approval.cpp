@@ -5,9 +5,12 @@
 #include "zand-app/format/format_save_step.h"
 #include "zand-app/format/internal.h"
 #include "zand-app/format/state/tool_answer.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
+#include "zand-tools/format_approval.h"
 
 namespace zand::app {
 

@@ -2,10 +2,16 @@
 // fail early fails here, on the main thread, before any tool starts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/format/format_job.h"
 #include "zand-app/format/format_range.h"
+#include "zand-app/format/format_state.h"
 #include "zand-app/format/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-tools/private_temp_folder.h"
 

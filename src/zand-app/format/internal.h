@@ -2,6 +2,7 @@
 // What the files of formatting share of the window, and no other room calls.
 
 #include "zand-app/app/app.h"
+#include "zand-tools/format_approval.h"
 
 namespace zand::app {
 

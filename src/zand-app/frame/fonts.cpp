@@ -1,10 +1,12 @@
 #include "zand-app/frame/fonts.h"
 
 #include "zand-app/app/app.h"
+#include "zand-config/settings.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/font_discovery.h"
 #include "zand-render/font_set.h"
+#include "zand-render/window_renderer.h"
 
 namespace zand::app {
 
@@ -18,6 +20,8 @@ std::optional<config::FontSetting> font_setting(const std::optional<std::string>
 FontSettings font_settings_from_config(const config::Settings& settings) {
     return {font_setting(settings.editor.font), font_setting(settings.ui.font)};
 }
+
+std::optional<std::string> App::reload_fonts() { return reload_fonts(render::FontSources::system()); }
 
 std::optional<std::string> App::reload_fonts(const render::FontSources& sources) {
     FontSettings fonts_wanted = font_settings_from_config(settings);

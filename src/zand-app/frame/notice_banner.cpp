@@ -6,11 +6,16 @@
 #include "zand-app/frame/notice_banner.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 

@@ -5,7 +5,11 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-editor/document.h"
+#include "zand-pty/wire_types.h"
 
 #include <algorithm>
 

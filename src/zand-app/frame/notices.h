@@ -5,6 +5,7 @@
 // new one replaces the old at once. Also the snapshots of overlays that
 // animate out as they close. Main thread only.
 
+#include "zand-app/frame/state/closing_slots.h"
 #include "zand-app/kit/animation.h"
 #include "zand-render/geometry.h"
 #include "zand-shell/shell.h"
@@ -138,8 +139,6 @@ struct ClosingSnapshot {
     render::DeviceRect background_rect{};
     float background_scale = 0;
 };
-inline constexpr size_t CLOSING_SNAPSHOT_SLOTS = 4;
-using ClosingSnapshots = std::array<ClosingSnapshot, CLOSING_SNAPSHOT_SLOTS>;
 
 // Releases the snapshot once its closing time is over; one without a
 // duration at once. A shown overlay keeps its image (its next close animates

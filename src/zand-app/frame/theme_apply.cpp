@@ -2,9 +2,12 @@
 // coverage curve and the terminals' palette.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/kit/themes.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-render/color.h"
+#include "zand-render/window_renderer.h"
 
 namespace zand::app {
 

@@ -3,10 +3,26 @@
 // panel's three menus, opening the panel and the sidebar's changes badge.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/git_view_state.h"
 #include "zand-app/git/internal.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/app_state.h"
 #include "zand-config/white_space.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"
 #include "zand-git/conflict_regions.h"
 #include "zand-git/repository.h"
@@ -14,6 +30,7 @@
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,6 +2,12 @@
 // banner, message box, commit button, change list and undo banner.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-pty/wire_types.h"
 
 #include <algorithm>
 

@@ -5,7 +5,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/git_view_state.h"
 #include "zand-app/git/operations.h"
+#include "zand-config/app_state.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"

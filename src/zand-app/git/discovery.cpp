@@ -3,8 +3,19 @@
 // belonged to the old one, so nothing of it leaks into the new.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
 #include "zand-app/editor/paint/area.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-platform/path_components.h"
+#include "zand-workspace/file_tree.h"
 
 #include <filesystem>
 #include <system_error>

@@ -6,12 +6,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/app/user_event.h"
 
 namespace zand::app {
 
-void App::start_git_job(platform::Job body, UserEvent::Body done) const {
+void App::start_git_job(platform::Job body, GitJobDone done) const {
     spawn_blocking_job([body = std::move(body), loop = proxy, target = EventTarget::of(window_id),
-                        done = std::move(done)]() mutable {
+                        done = std::move(done.body)]() mutable {
         body();
         if (loop) (void)post(*loop, target, std::move(done));
     });

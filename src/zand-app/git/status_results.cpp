@@ -5,7 +5,13 @@
 // merge message.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/internal.h"
+#include "zand-git/change_markers.h"
 #include "zand-git/commit.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"

@@ -4,11 +4,21 @@
 // question → folder to the trash → git's record). A worktree another window
 // shows is never removed from here.
 
-#include "zand-git/worktrees.h"
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/internal.h"
 #include "zand-app/git/operations.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-git/operations.h"
+#include "zand-git/worktrees.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"

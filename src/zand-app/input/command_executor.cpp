@@ -3,9 +3,17 @@
 // operations of commands that have no other home.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/input/command_groups.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-workspace/project_search.h"
 
 #include <algorithm>
 

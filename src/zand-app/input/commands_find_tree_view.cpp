@@ -3,8 +3,16 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_bar_button.h"
+#include "zand-app/git/git_form.h"
 #include "zand-app/input/command_groups.h"
+#include "zand-app/input/commands.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/commands.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/document.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/search_results.h"
 
 namespace zand::app {
 

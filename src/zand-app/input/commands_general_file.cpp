@@ -1,8 +1,17 @@
 // The actions of the General and File commands.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/input/command_groups.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/settings/model.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/open_folder.h"
 
 namespace zand::app {
 

@@ -3,9 +3,20 @@
 // only when it changed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/diff/diff_pointer.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/state/git_form_target.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/document.h"
 
 namespace zand::app {
 

@@ -5,10 +5,22 @@
 #include "zand-app/input/drags.h"
 #include "zand-app/input/internal.h"
 
+#include "zand-app/app/app.h"
 #include "zand-app/diff/diff_pointer.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/list_scroll.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/input/scrollbar_geometry.h"
 #include "zand-app/input/state/text_unit.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document.h"
 
 #include <algorithm>
 #include <cmath>

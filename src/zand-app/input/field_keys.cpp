@@ -2,9 +2,21 @@
 // caret moves and redo.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/state/git_form_target.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_fields.h"
 #include "zand-platform/invariant.h"
+#include "zand-workspace/project_search.h"
 
 namespace zand::app {
 

@@ -4,7 +4,29 @@
 // recorded while painting.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/paint/start_page.h"
+#include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/tree_rows.h"
+#include "zand-editor/document_list.h"
+#include "zand-workspace/search_results.h"
 
 #include <algorithm>
 #include <cmath>

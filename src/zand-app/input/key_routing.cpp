@@ -5,8 +5,17 @@
 // a key's own text only names chords and feeds type-ahead.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/settings/model.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-platform/unicode.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/search_results.h"
 
 namespace zand::app {
 

@@ -3,8 +3,29 @@
 // menus; and when two targets are the same element.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/git_pointer_targets.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/paint/start_page.h"
+#include "zand-app/frame/paint/status_items.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/kit/git_pointer_targets.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/document_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,28 @@
 // shares with them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
 #include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/hit_rect.h"
+#include "zand-app/layout/sidebar.h"
 #include "zand-app/settings/keys_page.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/tree_rows.h"
 #include "zand-i18n/format_message.h"
+#include "zand-workspace/file_tree.h"
 
 #include <cmath>
 #include <utility>

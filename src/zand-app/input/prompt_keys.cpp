@@ -3,7 +3,13 @@
 // the tree, Escape cancels, everything else edits the field.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/tree/tree_commands.h"
 #include "zand-git/operations.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"

@@ -4,10 +4,23 @@
 // dragged terminal tab settles into its slot, and the pointer drag ends.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/press_kinds.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/terminal/state/mouse_report.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/tree_rows.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 

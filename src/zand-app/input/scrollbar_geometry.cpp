@@ -2,8 +2,19 @@
 
 #include "zand-app/input/scrollbar_geometry.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/git/commit_panel.h"
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/drags.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,15 @@
 // whole lines from the pressed line, scrolling while the pointer is held
 // above or below the text.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/input/drags.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/input/state/text_unit.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"
 
 #include <algorithm>

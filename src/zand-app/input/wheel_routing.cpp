@@ -4,8 +4,24 @@
 // fast touchpad costs a few comparisons per event.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/list_scroll.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document.h"
+#include "zand-render/window_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,17 @@
 #include "zand-app/kit/controls.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 
 #include <chrono>
 #include <cmath>

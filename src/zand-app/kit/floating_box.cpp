@@ -3,9 +3,15 @@
 #include "zand-app/kit/floating_box.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/floating_bars.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-render/canvas.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 
 #include <array>
 #include <cmath>

@@ -2,9 +2,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

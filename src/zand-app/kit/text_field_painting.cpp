@@ -1,11 +1,19 @@
 #include "zand-app/kit/text_field_painting.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

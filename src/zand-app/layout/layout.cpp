@@ -3,7 +3,19 @@
 // nothing and re-wraps the active document only when its wrap changes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/frame/paint/top_bar.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 #include "zand-editor/preview_paths.h"
+#include "zand-render/window_renderer.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 #include <cmath>

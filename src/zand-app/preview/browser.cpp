@@ -1,8 +1,13 @@
 // The active HTML document opened in the desktop's web browser.
 
 #include "zand-app/app/app.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
 #include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/child_process.h"
 #include "zand-platform/detached_task.h"
 
 namespace zand::app {

@@ -1,13 +1,19 @@
 // Links followed from the Markdown preview: files opened in the same
 // preview mode at their anchor, web addresses handed to the desktop.
 
-#include "zand-app/preview/layout/links.h"
 #include "zand-app/app/app.h"
 #include "zand-app/desktop/links.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/preview/internal.h"
+#include "zand-app/preview/layout/links.h"
 #include "zand-app/preview/preview_links.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 
 #include <system_error>

@@ -5,11 +5,17 @@
 // the others it selects the preview's own plain text.
 
 #include "zand-app/app/app.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/internal.h"
+#include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-pty/wire_types.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,14 @@
 // preview was), the window's remembered mode, and which side takes the keys.
 
 #include "zand-app/app/app.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-preview/image/rgba_image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,11 @@
 // active document and the one active before it keep preview memory.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_jobs.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/background_pool.h"
 #include "zand-preview/table/delimited_table.h"
 #include "zand-preview/table/xlsx_workbook.h"

@@ -4,12 +4,17 @@
 #include "zand-app/settings/formatter_rows.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/input/context_menu/menu_action.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/settings/internal.h"
 #include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-syntax/language.h"
 #include "zand-tools/format_run.h"
 #include "zand-tools/formatter_choice.h"
 #include "zand-tools/formatter_row.h"
+#include "zand-tools/project_config.h"
 
 #include <algorithm>
 

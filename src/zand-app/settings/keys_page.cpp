@@ -4,9 +4,14 @@
 #include "zand-app/settings/keys_page.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/link_paste.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/input/key_chord.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/keys_page_state.h"
 #include "zand-app/settings/layout.h"
+#include "zand-app/workspace/search_panel.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-platform/unicode.h"
 

@@ -2,15 +2,22 @@
 // grouped list of commands with their key caps, only the lines in view.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/keys_page.h"
-#include "zand-app/settings/paint.h"
-#include "zand-app/settings/paint_text.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/keys_page.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/settings/paint.h"
+#include "zand-app/settings/paint_text.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 

@@ -4,9 +4,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
-#include "zand-app/kit/themes.h"
+#include "zand-pty/wire_types.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <cmath>

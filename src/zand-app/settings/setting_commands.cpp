@@ -3,12 +3,18 @@
 // Each takes effect in the window at once and is written at once.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/kit/themes.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/commands.h"
 #include "zand-app/settings/internal.h"
+#include "zand-app/settings/state.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-config/config_file.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/invariant.h"
 #include "zand-render/font_discovery.h"
 

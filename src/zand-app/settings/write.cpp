@@ -5,8 +5,13 @@
 #include "zand-app/settings/write.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-config/app_state.h"
 #include "zand-config/atomic_file.h"
+#include "zand-config/settings.h"
 #include "zand-config/whole_file.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/fd_io.h"
 #include "zand-platform/utf8.h"

@@ -3,10 +3,16 @@
 // events, exits, start errors and command blocks with their alerts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

@@ -4,9 +4,14 @@
 // under the pointer; and the panel reset when terminals are switched off.
 
 #include "zand-app/app/app.h"
+#include "zand-app/kit/terminal_palette.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/kit/terminal_palette.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/diff_view.h"
+#include "zand-render/window_renderer.h"
 
 #include "zand-config/config_file.h"
 #include "zand-platform/child_process.h"

@@ -4,10 +4,19 @@
 // and scrolling by keyboard and by the scrollbar.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-platform/utf8.h"
+#include "zand-render/font_set.h"
 
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

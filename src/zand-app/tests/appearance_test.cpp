@@ -3,13 +3,21 @@
 // time matters.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/frame/fonts.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/kit/terminal_palette.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-platform/base64.h"
+#include "zand-pty/wire_types.h"
 #include "zand-render/color.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,13 @@
 // the tab closed, the later of two kept, a failure switching blame off with
 // its error shown, and a real blame of a temporary repository.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-git/blame.h"
 #include "zand-git/testing/test_support.h"

@@ -3,7 +3,15 @@
 // pointer sits, when it is hidden, and how it fades in and out.
 
 #include "logged_canvas.h"
+#include "zand-app/app/app.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,17 @@
 
 #include "logged_canvas.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/blame_state.h"
 #include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/changes.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-syntax/language.h"
 

@@ -2,11 +2,23 @@
 // cut in the editor, and paste into the editor and the fields.
 
 #include "zand-app/app/app.h"
-#include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/link_paste.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/settings/model.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/search_results.h"
 
 #include <gtest/gtest.h>
 

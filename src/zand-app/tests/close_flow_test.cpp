@@ -4,7 +4,7 @@
 // a window closed while others stay, and the folder taking the terminal
 // panel with it.
 
-#include "zand-app/app/app.h"
+#include "zand-app/app/app_all.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"

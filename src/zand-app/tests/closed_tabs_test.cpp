@@ -5,7 +5,16 @@
 // the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"

@@ -3,15 +3,33 @@
 // to the operations of other views out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/state.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/state/close_answer.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,24 @@
 // message box growing with its lines, the banners, the list's states and
 // the rows' letters and colours.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/git_view_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/kit/themes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/tests/commit_list_fixture.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/kit/themes.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/sticky_scroll.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

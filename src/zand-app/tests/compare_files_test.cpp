@@ -2,15 +2,22 @@
 // reuse and first row, the messages of sides that can't be compared), a
 // moved path followed by every window, and the window's small measures.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/git/change_popup_view.h"
-#include "zand-app/tests/window_fixture.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/tests/window_fixture.h"
 #include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-app/workspace/window_helpers.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,19 @@
 // and how the floating boxes stack under the find bar.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/merge.h"
 #include "zand-app/input/window_region.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,24 @@
 // pressed current.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

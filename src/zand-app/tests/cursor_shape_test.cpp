@@ -2,9 +2,25 @@
 // what lies under the pointer, and sent to the window only when it changed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/paint/status_items.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/shape.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

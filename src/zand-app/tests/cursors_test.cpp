@@ -3,9 +3,16 @@
 // the primary one, column selection, and the occurrence search itself.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/occurrences.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
+#include "zand-git/change_markers.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-platform/utf8.h"

@@ -2,8 +2,14 @@
 // on a loaded document, the Markdown link's preview mode and anchor, and an
 // action placed on a tab still loading run after its read.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-app/workspace/files/window_files.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 

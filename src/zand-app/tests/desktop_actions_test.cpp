@@ -4,12 +4,26 @@
 // buttons. Programs are stub scripts on a temporary PATH that write down
 // their arguments and working folder.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/input/commands.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 

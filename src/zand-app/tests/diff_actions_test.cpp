@@ -3,17 +3,28 @@
 // changes out of the next commit against a real repository.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/user_event.h"
 #include "zand-app/diff/actions.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/merge.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/save_file.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-platform/signals.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
 #include "zand-syntax/language.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,15 @@
 // in view, and typing through the tab into the document.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/testing/english_messages.h"
 #include "zand-platform/testing/temp_dir.h"

@@ -4,13 +4,22 @@
 // header and the scrollbar's change markers.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-editor/document_list.h"
 #include "zand-git/status.h"
 #include "zand-i18n/testing/english_messages.h"
+#include "zand-pty/wire_types.h"
 #include "zand-syntax/language.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,18 @@
 // refusals of read-only and large documents.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/kit/hit_rect.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 

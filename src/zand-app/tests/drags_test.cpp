@@ -3,12 +3,27 @@
 // take the pointer, and drags whose target went away.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/input/scrollbar_geometry.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/table_preview_fixture.h"
-#include "zand-app/tests/window_fixture.h"
-#include "zand-shell/fake_shell.h"
 #include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
+#include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

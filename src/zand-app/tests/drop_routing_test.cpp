@@ -2,9 +2,17 @@
 // in the tree folder under the pointer, or opened.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/tests/terminal_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-workspace/file_tree.h"
-#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,14 @@
 // the guards in front of them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/multi_cursor_edit.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
 

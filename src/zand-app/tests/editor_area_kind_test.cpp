@@ -2,13 +2,24 @@
 // message panels' texts and buttons, and the split preview pane's frame.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
+#include "zand-preview/image/rgba_image.h"
 #include "zand-preview/table/delimited_table.h"
+#include "zand-preview/table/table_sheet.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

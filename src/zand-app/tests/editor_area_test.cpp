@@ -2,13 +2,25 @@
 // colours arriving over frames, fold markers under the pointer, and the
 // change marks it asks git for.
 
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/editor/paint/paint_caches.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
+#include "zand-git/change_markers.h"
 #include "zand-git/conflict_regions.h"
 #include "zand-platform/tests/run_command.h"
+#include "zand-render/canvas.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // rows are visible and text starts at x = 58.
 
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
 
 #include <string>
 #include <string_view>

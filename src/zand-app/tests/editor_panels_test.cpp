@@ -3,12 +3,18 @@
 // that become the window's panel buttons.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/window_region.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 

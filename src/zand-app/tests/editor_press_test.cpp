@@ -3,8 +3,17 @@
 // tabs and the merge view take their own presses; column selections start.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/conflict_region.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

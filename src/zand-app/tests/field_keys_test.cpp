@@ -3,8 +3,19 @@
 // reactions out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,23 @@
 // canvas's operation log.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/paint/find_bar.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/editor/paint/find_bar.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/canvas.h"
 #include "zand-render/shape.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "zand-app/workspace/first_window.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

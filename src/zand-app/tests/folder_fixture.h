@@ -3,12 +3,16 @@
 // folder's commands share (the tree's edits, dragging, replacing in files).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <filesystem>
 #include <fstream>

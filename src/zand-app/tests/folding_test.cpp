@@ -2,11 +2,20 @@
 // gutter's fold markers and placeholders, and the fold animation.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/state/fold_command.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,17 @@
 // Fixing and formatting as steps of a save, and the approval questions a
 // project's own settings and commands need first.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/format/format_save_step.h"
+#include "zand-app/format/format_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/format_fixture.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
+#include "zand-editor/document_list.h"
 
 #include <gtest/gtest.h>
 

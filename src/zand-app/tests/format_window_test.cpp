@@ -2,10 +2,17 @@
 // that are shell scripts on a PATH of the test's own: what reaches the tool,
 // what comes back into the document, and what the user is told.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/format/format_range.h"
+#include "zand-app/format/format_state.h"
 #include "zand-app/format/state/tool_answer.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/format_fixture.h"
+#include "zand-config/app_state.h"
 #include "zand-core/diff_apply.h"
+#include "zand-editor/document_list.h"
 #include "zand-tools/private_temp_folder.h"
 
 #include <gtest/gtest.h>

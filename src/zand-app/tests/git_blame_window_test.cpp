@@ -4,10 +4,22 @@
 // the column's hits and presses, and a file in another encoding. Real
 // repositories with homes of their own; the threaded cases run git.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/git/blame.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-i18n/ui_language.h"

@@ -2,9 +2,21 @@
 // presses, and what Create does on real repositories (branches, worktrees,
 // failures kept in the form); the stash and tag prompts.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/state/git_form_target.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/git_window.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-workspace/file_tree.h"
+#include "zand-workspace/project_search.h"
 
 #include <gtest/gtest.h>
 

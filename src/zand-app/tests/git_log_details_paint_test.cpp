@@ -5,15 +5,24 @@
 // commit kept while the next one loads; and the wrapping they share.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
-#include "zand-app/input/key_bindings.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/history_window.h"
-#include "zand-app/tests/logged_canvas.h"
 #include "zand-app/git/paint/details_paint.h"
 #include "zand-app/git/paint/details_parts.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/text_wrap.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/history_window.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -5,16 +5,26 @@
 // and the rules behind them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/frame/paint/tooltips.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
 #include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/paint/log_painting.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
-#include "zand-app/git/paint/log_painting.h"
-#include "zand-app/frame/paint/tooltips.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-pty/wire_types.h"
 
 #include <gtest/gtest.h>
 

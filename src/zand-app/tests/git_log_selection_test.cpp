@@ -3,9 +3,17 @@
 // details pane's text, comparisons and the diffs of a commit's files.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/details_text.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,12 @@
 // of the loaded rows and the tab's layout.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/history_window.h"
+#include "zand-editor/document_list.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,31 @@
 // the threaded cases run git for real.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-config/state_file.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/process_runner.h"
 #include "zand-platform/signals.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

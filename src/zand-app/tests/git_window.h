@@ -5,8 +5,13 @@
 // create form's and the worktrees' tests share.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
 #include "zand-git/testing/test_support.h"
 #include "zand-platform/signals.h"
 #include "zand-shell/fake_shell.h"

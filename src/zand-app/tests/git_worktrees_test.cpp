@@ -4,8 +4,22 @@
 // one; asked about with what would be lost; the folder trashed before git
 // forgets it), run for real on repositories in temporary folders.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/tests/git_window.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-git/operations.h"
 #include "zand-i18n/format_message.h"
 
 #include <gtest/gtest.h>

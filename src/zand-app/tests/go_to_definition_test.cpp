@@ -4,9 +4,19 @@
 // and usages worker, ending in a hint, an opened place or the places popup.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/definition/place_search.h"
 #include "zand-app/editor/definition/places_popup.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
 

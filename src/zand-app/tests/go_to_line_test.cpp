@@ -2,10 +2,19 @@
 // with its scroll, and the places popup's count label.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/editor/go_to_line.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/commands.h"
+#include "zand-app/kit/text_field.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-navigation/place.h"
 
 #include <gtest/gtest.h>
 

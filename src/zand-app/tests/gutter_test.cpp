@@ -4,9 +4,19 @@
 
 #include "logged_canvas.h"
 
+#include "zand-app/app/app.h"
 #include "zand-app/editor/paint/gutter.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

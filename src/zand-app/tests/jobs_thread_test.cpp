@@ -3,8 +3,15 @@
 // job start coming back to its window once.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/posted_events.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/background_pool.h"

@@ -3,12 +3,22 @@
 // painted through a canvas that logs its operations.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/breadcrumb.h"
 #include "zand-app/editor/navigation/key_path_state.h"
-#include "zand-app/tests/window_fixture.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

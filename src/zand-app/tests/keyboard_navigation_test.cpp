@@ -3,13 +3,23 @@
 // and the editor area's keys through the views that may take them first.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/keyboard_navigation.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/preview_window_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-preview/table/delimited_table.h"
+#include "zand-preview/table/table_sheet.h"
+#include "zand-pty/wire_types.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

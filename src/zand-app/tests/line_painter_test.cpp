@@ -2,14 +2,27 @@
 // fixed advances: the editor font is 12 px, so a column is 6 px and a row
 // 18 px. Every theme colour is made distinct so that ops tell them apart.
 
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/app/app.h"
 #include "zand-app/editor/paint/glyph_row.h"
 #include "zand-app/editor/paint/line_painter.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/kit/pointer_target.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
 #include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/utf8.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
+#include "zand-syntax/token.h"
 
 #include <gtest/gtest.h>
 

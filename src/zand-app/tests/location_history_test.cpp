@@ -4,10 +4,18 @@
 // word-wrap notice.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/job_generations.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-preview/markdown/markdown_document.h"
 
 #include <gtest/gtest.h>
 

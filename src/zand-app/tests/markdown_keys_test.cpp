@@ -3,11 +3,17 @@
 // area's key handling as the window does.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 #include "zand-editor/edit_action.h"
 #include "zand-preview/markdown/markdown_document.h"
+#include "zand-pty/wire_types.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

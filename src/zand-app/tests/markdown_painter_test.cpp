@@ -3,14 +3,23 @@
 // pending anchors, the scrollbar, and the caret marks.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/paint/caret.h"
 #include "zand-app/preview/paint/markdown_painter.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/workspace/files/window_files.h"
+#include "zand-editor/document.h"
 #include "zand-preview/markdown/markdown_document.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,9 @@
 // that input tests need no fonts.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/context_menu/popup.h"
 
 #include <string>
 #include <vector>

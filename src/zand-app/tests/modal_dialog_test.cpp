@@ -3,11 +3,22 @@
 // back from the canvas's operation log.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,13 @@
 // where the editor hint goes; the closing overlay snapshots.
 
 #include "window_fixture.h"
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,16 @@
 // editor area, an error a box at its top right; the close asks in the save
 // question instead.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/floating_bars.h"
 #include "zand-app/frame/notice_banner.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"

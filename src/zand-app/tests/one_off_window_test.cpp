@@ -12,6 +12,7 @@
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,19 @@
 // once, a folder opens here, in the window that shows it, in a new window
 // or after a question; the recent files keep 30 paths, most recent first.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

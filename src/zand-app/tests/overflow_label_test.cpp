@@ -2,9 +2,16 @@
 // advances (1 px a char at the UI size) so a name's length is its width.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

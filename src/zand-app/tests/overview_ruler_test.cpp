@@ -3,12 +3,21 @@
 // find, occurrence and bookmark marks, the caret mark; and the scrollbar
 // fade on a clock the tests set.
 
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
-#include "zand-app/kit/fade.h"
+#include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/paint/overview_ruler.h"
+#include "zand-app/kit/fade.h"
+#include "zand-app/kit/pointer_target.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-config/app_state.h"
 #include "zand-editor/document.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,21 @@
 // field's text, caret and focus and the views' calls out.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-pty/wire_types.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,20 @@
 // reason of the active tab, queued work of a closed tab released unrun, and
 // the disk check of every tab of the path.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

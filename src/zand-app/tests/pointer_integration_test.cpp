@@ -4,8 +4,16 @@
 // handler.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

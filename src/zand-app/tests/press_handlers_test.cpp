@@ -3,9 +3,22 @@
 // settings page and its theme cards.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/hit_rect.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/tree/tree_commands.h"
 #include "zand-platform/testing/temp_folder.h"
 #include "zand-shell/fake_shell.h"
 

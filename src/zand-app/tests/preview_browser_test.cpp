@@ -1,9 +1,15 @@
 // The browser button: the active HTML file handed to the desktop's opener,
 // and what the window says about it.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/window_region.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/tests/xdg_open_stub.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,15 @@
 // Anchors of the laid-out Markdown preview and the text position under a
 // point of it.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/preview_hits.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
+#include "zand-editor/document.h"
+#include "zand-render/font_set.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,17 @@
 // of the tab the link was in and at its anchor, web addresses handed to the
 // desktop's opener, everything else refused with a notice.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_links.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/xdg_open_stub.h"
+#include "zand-app/workspace/files/window_files.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/job_generations.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

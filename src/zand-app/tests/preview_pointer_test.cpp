@@ -3,7 +3,15 @@
 // and in an edited preview, drags that scroll, and the secondary press
 // with "Show in Source".
 
+#include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/preview_window_fixture.h"
+#include "zand-editor/document.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,16 @@
 // arrival order), and the small operations of the Markdown preview state.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-preview/table/delimited_table.h"
 #include "zand-shell/fake_shell.h"
 

@@ -3,11 +3,17 @@
 // the points of its plain text and of its regions, presses and drags.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 #include "zand-editor/edit_action.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 
 #include <chrono>

@@ -4,12 +4,23 @@
 
 #include "window_fixture.h"
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/workspace/state/close_answer.h"
 #include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,20 @@
 // the selection kept across index versions, the notice without a folder, and
 // queries of any text.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/window_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,23 @@
 // fixed advances (every char half the size wide) and the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/input/palette.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
-#include "zand-app/workspace/paint/quick_open_view.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/workspace/paint/quick_open_view.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,14 @@
 // or already have the size, and the results filed for the next frame.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,15 @@
 // request's result taken.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

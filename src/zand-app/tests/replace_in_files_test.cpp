@@ -2,9 +2,21 @@
 // one file, and Replace All with its refusals, its confirmation and its one
 // report; open documents are edited in place, other files on disk.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/tests/folder_fixture.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

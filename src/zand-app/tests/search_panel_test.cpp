@@ -4,13 +4,27 @@
 // copying a match's line, and the keys of its fields and of its list.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_panel_ops.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

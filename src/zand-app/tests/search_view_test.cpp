@@ -3,11 +3,25 @@
 // font of fixed advances (6.5 px a char in the UI font, 6 px in the small).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/sidebar/paint/panel.h"
+#include "zand-app/sidebar/paint/panel_state.h"
 #include "zand-app/sidebar/paint/sidebar.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,15 @@
 
 #include "logged_canvas.h"
 
+#include "zand-app/app/app.h"
 #include "zand-app/editor/paint/selection_spans.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
+#include "zand-pty/wire_types.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,14 @@
 // says while the tools are still being looked for, and what choosing,
 // adding and removing write into config.json.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/format/format_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/settings/formatter_rows.h"
+#include "zand-app/settings/state.h"
 #include "zand-app/tests/settings_home.h"
 #include "zand-i18n/format_message.h"
 #include "zand-tools/formatter_presets.h"

@@ -3,7 +3,9 @@
 // windows that save their settings there.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
 #include "zand-config/config_file.h"
+#include "zand-config/settings.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 

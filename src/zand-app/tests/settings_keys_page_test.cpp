@@ -1,9 +1,16 @@
 // The Shortcuts page: its lines built from the binding table, the search by
 // name, by typed keys and by recorded keys, and the list's geometry.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/settings/keys_page.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-pty/wire_types.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,23 @@
 // rows and their controls, the Shortcuts page, and the open and close
 // transition composited from its two pictures.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/keys_page.h"
+#include "zand-app/settings/keys_page_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

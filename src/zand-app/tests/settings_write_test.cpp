@@ -3,10 +3,14 @@
 // failures that write nothing, and the lock that keeps two processes' changes.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/settings/write.h"
 #include "zand-app/tests/settings_home.h"
+#include "zand-config/settings.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/testing/unprivileged.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

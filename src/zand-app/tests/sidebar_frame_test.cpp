@@ -4,12 +4,21 @@
 // whose header the frame paints itself.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/sidebar/paint/sidebar.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,17 @@
 // from the canvas's operation log and the items it leaves for presses.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/paint/start_page.h"
 #include "zand-app/input/key_bindings.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/logged_canvas.h"
+#include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-platform/open_folder.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 #include "zand-shell/fake_shell.h"

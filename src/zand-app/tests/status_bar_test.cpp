@@ -3,12 +3,26 @@
 // clock.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/state/status_segment.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/format/format_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/frame/state/status_segment.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -342,6 +342,15 @@ TEST(StatusItems, PlacementFromTheRightEdge) {
 } // namespace zand::app
 
 #include "window_fixture.h"
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/paint/status_items.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/tab_states.h"
+#include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
 
 namespace zand::app {
 namespace {

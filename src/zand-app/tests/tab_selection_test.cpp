@@ -4,11 +4,20 @@
 // interrupted slides, under the fake clock.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,17 @@
 // operations, under a fake clock.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 

@@ -4,11 +4,24 @@
 // hit test on its own.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/commands.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/window_region.h"
+#include "zand-app/kit/scroll_list_hit.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/kit/scroll_list_hit.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
+#include "zand-preview/table/table_sheet.h"
+#include "zand-pty/wire_types.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

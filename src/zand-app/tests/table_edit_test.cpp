@@ -2,11 +2,18 @@
 // table, and walking the cells with Tab and Enter. Texts mark the caret
 // with "^" and a selection with "[" (anchor) and "]" (head).
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/input/context_menu/menu_entries.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
+#include "zand-editor/document.h"
 #include "zand-preview/markdown/markdown_document.h"
 #include "zand-preview/markdown/markdown_table_cells.h"
+#include "zand-pty/wire_types.h"
 
 #include <gtest/gtest.h>
 

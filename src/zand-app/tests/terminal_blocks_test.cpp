@@ -2,11 +2,17 @@
 // the editor's code in the terminal.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

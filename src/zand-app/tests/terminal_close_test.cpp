@@ -2,9 +2,15 @@
 // count, the tab's question, and the question of a window or folder close.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
 #include "zand-i18n/format_message.h"
 #include "zand-shell/fake_shell.h"
 

@@ -3,10 +3,20 @@
 // interface font is 13 px (6.5 px a char). Colours are checked as resolved,
 // as logged and, for fills, as pixels.
 
+#include "zand-app/app/app.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/terminal/row_text.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/paint/grid_view.h"
+#include "zand-app/terminal/row_text.h"
+#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <gtest/gtest.h>
 

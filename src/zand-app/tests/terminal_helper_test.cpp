@@ -1,7 +1,7 @@
 // The terminal panel with helpers that are processes: missing ones, ones
 // that end at once or never greet, and the real zand-pty running bash.
 
-#include "zand-app/app/app.h"
+#include "zand-app/app/app_all.h"
 #include "zand-app/terminal/terminal_ops.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"

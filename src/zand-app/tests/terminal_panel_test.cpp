@@ -3,10 +3,21 @@
 // copies.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

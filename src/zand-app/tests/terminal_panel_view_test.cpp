@@ -4,10 +4,20 @@
 // what the grid area paints around the rows.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/input/window_region.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_view_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,21 @@
 // gutters, the wheel, and dropped files.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-config/settings.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,24 @@
 // the desktop's link opener, and the hover under a held Ctrl on a window.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/desktop/links.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/terminal/output_references.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/desktop/links.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-render/font_set.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

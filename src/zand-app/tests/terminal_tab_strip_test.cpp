@@ -2,10 +2,17 @@
 // close and glide, pressing and dragging a tab, and renaming one in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_view_fixture.h"
+#include "zand-config/app_state.h"
+#include "zand-render/canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,19 @@
 // (closing a tab relayouts the window).
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/terminal/paint/panel_view.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/terminal_fixture.h"
-#include "zand-app/terminal/paint/panel_view.h"
 #include "zand-i18n/ui_language.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <optional>
 #include <string_view>

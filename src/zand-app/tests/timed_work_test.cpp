@@ -5,10 +5,28 @@
 
 #include "zand-app/app/timed_work.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/format/format_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_view_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/workspace/folder_watch.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
-#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,26 @@
 // hover colours, one tab by its state, and the prompt's card, texts and field.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/paint/top_bar.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/tests/logged_canvas.h"
+#include "zand-app/workspace/paint/prompt.h"
 #include "zand-app/workspace/paint/top_bar.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"
+#include "zand-workspace/file_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,25 @@
 // dragged in from other programs.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/user_event.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tests/folder_fixture.h"
 #include "zand-app/tests/posted_events.h"
+#include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-app/workspace/tree_rows.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/tests/terminal_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,17 @@
 // lies under a y while a folder opens or closes, revealing a path,
 // expanding and collapsing, and the sidebar's slide, on the fake clock.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/tree_rows.h"
+#include "zand-config/settings.h"
 #include "zand-platform/testing/temp_dir.h"
+#include "zand-workspace/project_search.h"
 
 #include <gtest/gtest.h>
 

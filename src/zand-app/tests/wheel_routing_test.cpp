@@ -2,11 +2,27 @@
 // pointer takes it, in place.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document_list.h"
 #include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>

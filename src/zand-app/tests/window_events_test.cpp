@@ -3,9 +3,18 @@
 // kinds that change nothing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/tests/window_fixture.h"
-#include "zand-shell/fake_shell.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
+#include "zand-app/tests/window_fixture.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/settings.h"
+#include "zand-shell/fake_shell.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,17 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/user_event.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
+#include "zand-platform/main_wake.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>

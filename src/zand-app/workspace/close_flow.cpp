@@ -4,11 +4,19 @@
 // backups; the documents left are asked about in one question, whose answer
 // saves them one by one, discards them or keeps everything open.
 
-#include "zand-app/workspace/close_flow.h"
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/close_flow.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/state/close_answer.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
+#include "zand-app/app/app_all.h"
 
 #include <algorithm>
 #include <string>

@@ -8,6 +8,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/command_line.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,10 @@
 // calls.
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-editor/files/file_jobs.h"
 
 namespace zand::app {
 

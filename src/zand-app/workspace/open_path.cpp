@@ -4,9 +4,13 @@
 // background when it is new. Also the window's recently opened files.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/workspace/tree_rows.h"
 #include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 

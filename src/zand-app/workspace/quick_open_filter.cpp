@@ -5,8 +5,17 @@
 // previewed in the editor.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/input/palette.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/document_list.h"
 #include "zand-navigation/outline_symbols.h"
 #include "zand-platform/path_components.h"
 #include "zand-workspace/fuzzy_score.h"

@@ -3,9 +3,15 @@
 // when the file cannot be written.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/input/press_kinds.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/path_display.h"
 
 namespace zand::app {

@@ -5,10 +5,17 @@
 // changed since the search is left alone.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
 #include "zand-app/workspace/search_panel_ops.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"

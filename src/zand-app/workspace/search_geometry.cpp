@@ -3,6 +3,13 @@
 // its list can scroll.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/layout/sidebar.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
 
 #include <algorithm>
 

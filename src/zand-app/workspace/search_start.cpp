@@ -6,10 +6,20 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/search_restart.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 

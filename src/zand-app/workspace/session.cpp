@@ -5,9 +5,14 @@
 // after its tabs change, so that after a crash they come back as they were.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_restore.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/fd_io.h"
 
 #include <algorithm>

@@ -1,8 +1,13 @@
 #include "zand-app/workspace/unkept_texts.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/error.h"
 #include "zand-platform/fd_io.h"

@@ -3,9 +3,15 @@
 // (left strip).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/diff/actions.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-git/status.h"
 #include "zand-platform/path_set.h"
 #include "zand-render/shape.h"

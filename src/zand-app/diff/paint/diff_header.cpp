@@ -3,10 +3,15 @@
 // sides.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/cached_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 

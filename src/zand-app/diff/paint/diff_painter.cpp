@@ -3,13 +3,19 @@
 // read the followed document of the same list meanwhile.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/controls.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
-#include "zand-app/editor/paint/paint_caches.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/editor/paint/paint_caches.h"
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/kit/controls.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/font_set.h"
 

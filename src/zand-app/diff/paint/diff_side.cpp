@@ -5,16 +5,26 @@
 // columns are worked out once, when something on it needs them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/editor/paint/glyph_row.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-core/display_width.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/lex_state_window.h"
 #include "zand-i18n/format_message.h"
+#include "zand-i18n/ui_language.h"
 #include "zand-platform/unicode.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 #include "zand-syntax/lexer.h"
+#include "zand-syntax/token.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,15 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/definition/place_search.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/internal.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/workspace/search_fields.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/definition_matcher.h"
 #include "zand-navigation/find_usages.h"
@@ -15,6 +22,8 @@
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
+#include "zand-syntax/token.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <algorithm>
 

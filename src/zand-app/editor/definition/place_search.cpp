@@ -6,13 +6,21 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/editor/internal.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/definition_matcher.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/search_results.h"
 
 namespace zand::app {
 

@@ -1,8 +1,17 @@
 // The breadcrumb: the active tab's file as the folder, the folders below it
 // and the file; and the drop-down listing a segment's folder.
 
-#include "zand-app/editor/navigation/breadcrumb.h"
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/navigation/breadcrumb.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/frame/paint/status_bar.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"
 #include "zand-workspace/directory_listing.h"

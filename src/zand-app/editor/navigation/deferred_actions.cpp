@@ -1,8 +1,11 @@
 // Deferred location actions: each owns its inputs and runs once with the
 // window, at once or after the active document's load.
 
-#include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/app/app.h"
+#include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/workspace/files/window_files.h"
+#include "zand-editor/document.h"
 #include "zand-editor/preview_paths.h"
 
 #include <utility>

@@ -3,7 +3,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
+#include "zand-editor/document_list.h"
 
 #include <algorithm>
 #include <system_error>

@@ -4,6 +4,7 @@
 // line its caret is on.
 
 #include "zand-app/app/app.h"
+#include "zand-editor/document.h"
 
 #include <algorithm>
 

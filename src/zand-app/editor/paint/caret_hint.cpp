@@ -2,12 +2,18 @@
 // pointer towards the caret's line.
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-platform/unicode.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 #include "zand-syntax/lexer.h"
 
 #include <algorithm>

@@ -5,12 +5,18 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/floating_bars.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/merge.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <array>

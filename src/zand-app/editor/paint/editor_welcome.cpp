@@ -3,14 +3,18 @@
 // so it records no hit rectangles.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/input/commands.h"
 #include "zand-app/input/key_bindings.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/cached_message.h"
+#include "zand-platform/open_folder.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 
 #include <array>
 #include <cmath>

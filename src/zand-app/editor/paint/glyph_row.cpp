@@ -5,10 +5,15 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-core/display_width.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 #include "zand-render/token_slots.h"
+#include "zand-syntax/token.h"
 
 #include <algorithm>
 #include <array>

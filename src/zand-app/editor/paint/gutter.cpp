@@ -3,13 +3,21 @@
 #include "zand-app/editor/paint/gutter.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/log/git_time.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-core/line_diff.h"
 #include "zand-editor/document.h"
+#include "zand-editor/visual_row_map.h"
 #include "zand-i18n/format_message.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <charconv>

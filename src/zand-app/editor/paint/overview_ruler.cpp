@@ -1,11 +1,16 @@
 #include "zand-app/editor/paint/overview_ruler.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/kit/controls.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_visitors.h"
 #include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,22 +6,28 @@
 #include "zand-app/editor/paint/places_view.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/editor/go_to_line.h"
+#include "zand-app/editor/navigation/navigation_state.h"
 #include "zand-app/editor/paint/glyph_row.h"
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-core/display_width.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-navigation/places.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 #include "zand-syntax/language.h"
 #include "zand-syntax/lexer.h"
+#include "zand-syntax/token.h"
 
 #include <algorithm>
 #include <array>

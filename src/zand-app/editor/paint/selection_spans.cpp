@@ -3,12 +3,18 @@
 #include "zand-app/editor/paint/selection_spans.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
 #include "zand-core/display_width.h"
 #include "zand-core/table_layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/large_line_scan.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <optional>

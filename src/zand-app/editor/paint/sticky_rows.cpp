@@ -3,13 +3,20 @@
 #include "zand-app/editor/paint/sticky_rows.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
 #include "zand-editor/document.h"
 #include "zand-editor/lex_state_window.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 #include "zand-syntax/lexer.h"
+#include "zand-syntax/token.h"
 
 #include <algorithm>
 #include <cmath>

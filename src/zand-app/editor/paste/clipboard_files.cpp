@@ -5,6 +5,7 @@
 #include "zand-app/editor/internal.h"
 #include "zand-preview/image/image_preview.h"
 #include "zand-preview/image/png_encode.h"
+#include "zand-preview/image/rgba_image.h"
 #include "zand-shell/clipboard.h"
 #include "zand-workspace/uri_list.h"
 

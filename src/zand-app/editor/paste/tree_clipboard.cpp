@@ -3,13 +3,17 @@
 // or offers a pasted text or image as a new file.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/paste/paste_files_job.h"
+#include "zand-config/app_state.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
 #include "zand-shell/clipboard.h"
+#include "zand-workspace/file_index.h"
 #include "zand-workspace/file_tree.h"
 #include "zand-workspace/paste_files.h"
 #include "zand-workspace/uri_list.h"

@@ -3,9 +3,14 @@
 #include "zand-app/frame/paint/confirm_dialog.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 

@@ -3,11 +3,17 @@
 // pointer handling.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
 #include "zand-app/frame/floating_bars.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/floating_box.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/conflict_region.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 

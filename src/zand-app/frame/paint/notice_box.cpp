@@ -4,11 +4,16 @@
 #include "zand-app/frame/paint/notice_box.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/floating_box.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

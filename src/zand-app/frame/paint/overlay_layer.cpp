@@ -4,9 +4,17 @@
 #include "zand-app/frame/paint/overlay_layer.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/git/git_form.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/workspace/paint/prompt.h"
 #include "zand-app/workspace/paint/quick_open_view.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <chrono>

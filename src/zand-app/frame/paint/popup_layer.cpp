@@ -2,13 +2,21 @@
 // topmost in every frame.
 
 #include "zand-app/app/app.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
 #include "zand-app/frame/paint/confirm_dialog.h"
+#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
-#include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <array>

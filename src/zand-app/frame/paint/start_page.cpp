@@ -2,17 +2,23 @@
 // and the recent folders, centred in the editor area.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/paint/start_page.h"
 #include "zand-app/input/key_bindings.h"
 #include "zand-app/input/press_kinds.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-config/app_state.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/build_version.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
 

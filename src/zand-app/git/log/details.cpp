@@ -2,13 +2,21 @@
 // changed files it lists with their tooltips and their menu.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/repo_paths.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 #include <cstdint>

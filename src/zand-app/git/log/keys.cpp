@@ -2,9 +2,20 @@
 // details pane) and what its painted targets do when pressed.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/operations.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 

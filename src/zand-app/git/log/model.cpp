@@ -2,8 +2,16 @@
 // filters, paging a running `git log`, and the tab's layout.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
 #include "zand-app/git/internal.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/log_jobs.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

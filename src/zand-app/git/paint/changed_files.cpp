@@ -2,15 +2,21 @@
 // their line counts, in the details pane.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/file_icons.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/paint/details_parts.h"
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,15 @@
 // The cell reads its own row of the graph only.
 
 #include "zand-app/app/app.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,22 @@
 // rules that place them.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
-#include "zand-app/kit/controls.h"
 #include "zand-app/git/paint/log_painting.h"
+#include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-platform/ascii.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-workspace/fuzzy_score.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,17 +6,23 @@
 #include "zand-app/git/paint/details_paint.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/operations.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/git/operations.h"
 #include "zand-app/git/paint/details_parts.h"
 #include "zand-app/git/paint/message_layout.h"
 #include "zand-app/git/paint/paint_basics.h"
+#include "zand-app/input/key_bindings.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,14 +3,21 @@
 // clear-filter button.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/log/git_log_tab.h"
 #include "zand-app/git/log/repo_paths.h"
-#include "zand-app/kit/controls.h"
 #include "zand-app/git/paint/log_painting.h"
+#include "zand-app/input/key_bindings.h"
+#include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_field_painting.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

@@ -4,9 +4,16 @@
 #include "zand-app/git/paint/paint_basics.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-git/log.h"
 #include "zand-platform/unicode.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 

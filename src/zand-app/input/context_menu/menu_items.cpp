@@ -2,8 +2,18 @@
 // that depend on the window's state; and the entry-tree helpers.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/frame/paint/tab_suffix.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/input/context_menu/menu_kind.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/settings/state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-git/repository.h"
 #include "zand-i18n/format_message.h"

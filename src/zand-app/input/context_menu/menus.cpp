@@ -2,12 +2,23 @@
 // than the Git ones.
 
 #include "zand-app/app/app.h"
-#include "zand-app/preview/preview_panes.h"
-#include "zand-app/terminal/selection_text.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_menu_view.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/state.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/selection_text.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-i18n/format_message.h"
 #include "zand-syntax/language.h"
+#include "zand-workspace/file_tree.h"
 
 // The formatter table arrives with the formatters' own package; until it
 // does, the settings menus list no presets.

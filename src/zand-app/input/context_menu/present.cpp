@@ -2,10 +2,22 @@
 // cases between the file tree and the editor text: press_orders.cpp).
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/git_form.h"
 #include "zand-app/input/context_menu/press_orders.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/sidebar/overflow_label.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/tree_rows.h"
+#include "zand-editor/document_list.h"
 
 #include <algorithm>
 #include <cmath>

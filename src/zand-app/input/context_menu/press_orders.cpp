@@ -8,7 +8,20 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_pointer.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/sidebar_state.h"
 #include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"
 
 #include <algorithm>

@@ -3,9 +3,19 @@
 // nothing runs; the action must be one the menu offered enabled.
 
 #include "zand-app/app/app.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/git_state.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/input/internal.h"
+#include "zand-app/input/press_kinds.h"
+#include "zand-app/settings/model.h"
+#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/text_encoding.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/utf8.h"
 #include "zand-syntax/language.h"
 

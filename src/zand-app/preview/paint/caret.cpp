@@ -1,8 +1,13 @@
 #include "zand-app/preview/paint/caret.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"

@@ -5,9 +5,15 @@
 #include "zand-app/preview/paint/cell_popup.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

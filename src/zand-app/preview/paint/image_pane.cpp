@@ -5,12 +5,18 @@
 #include "zand-app/preview/paint/image_pane.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
 #include "zand-app/preview/preview_jobs.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
 #include "zand-platform/background_pool.h"
 #include "zand-preview/image/image_scale.h"
 #include "zand-preview/svg/render/svg_render.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <cmath>

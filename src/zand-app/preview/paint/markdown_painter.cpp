@@ -3,7 +3,12 @@
 #include "zand-app/preview/paint/markdown_painter.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/input/input_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/layout/layout_pass.h"
@@ -13,7 +18,10 @@
 #include "zand-app/preview/paint/relayout_animation.h"
 #include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/paint/table_menu.h"
+#include "zand-app/preview/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/workspace/files/window_files.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/invariant.h"
 

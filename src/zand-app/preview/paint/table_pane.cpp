@@ -6,14 +6,23 @@
 #include "zand-app/preview/paint/table_pane.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/preview/paint/cell_popup.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/preview/paint/cell_popup.h"
+#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/settings/layout.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-preview/table/table_sheet.h"
+#include "zand-pty/wire_types.h"
+#include "zand-render/canvas.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <charconv>

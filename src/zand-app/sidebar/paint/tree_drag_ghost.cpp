@@ -1,12 +1,17 @@
 // App::draw_tree_drag_ghost: the label that follows a file-tree drag.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-i18n/format_message.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

@@ -6,15 +6,24 @@
 #include "zand-app/terminal/paint/grid_view.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/theme_slot.h"
-#include "zand-app/terminal/row_text.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/kit/text_drawing.h"
+#include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/layout/layout.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/terminal/row_text.h"
+#include "zand-app/terminal/terminal_tab.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/blend.h"
+#include "zand-render/canvas.h"
 #include "zand-render/font_set.h"
 #include "zand-render/shape.h"
+#include "zand-render/theme.h"
 
 #include <algorithm>
 #include <array>

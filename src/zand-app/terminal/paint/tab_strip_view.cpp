@@ -7,10 +7,19 @@
 #include "zand-app/terminal/paint/panel_view.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/input/pointer_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/terminal_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,15 @@
 // comparison opens as a named tab at its first change.
 
 #include "zand-app/app/app.h"
+#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/workspace/compare/file_comparison.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/text_encoding.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-editor/open_document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/error.h"

@@ -2,10 +2,17 @@
 // changed, compared, taken from disk or kept.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/kit/pointer_target.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
 #include "zand-core/diff_apply.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/load_file.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/error.h"

@@ -5,9 +5,13 @@
 // the path of an unchanged document copies nothing and allocates nothing.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/workspace/files/file_drain.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/job_start.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"

@@ -4,6 +4,11 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/files/file_jobs.h"
 #include "zand-editor/job_start.h"
 

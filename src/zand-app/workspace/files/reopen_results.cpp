@@ -1,7 +1,12 @@
 // A document read again in another encoding: the result put into it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
+#include "zand-editor/files/file_jobs.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 

@@ -3,16 +3,23 @@
 // right and the prompt's field between them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/kit/controls.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/desktop/file_dialog.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/settings/layout.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
+#include "zand-platform/open_folder.h"
 #include "zand-platform/path_display.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 
 #include <algorithm>
 #include <string>

@@ -5,14 +5,20 @@
 #include "zand-app/workspace/paint/top_bar.h"
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/tab_strip_state.h"
 #include "zand-app/kit/file_icons.h"
 #include "zand-app/kit/icons.h"
-#include "zand-app/frame/paint/tab_strip.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
+#include "zand-app/settings/layout.h"
 #include "zand-app/sidebar/paint/sidebar.h"
+#include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
+#include "zand-render/canvas.h"
 #include "zand-render/shape.h"
 
 #include <algorithm>

@@ -3,8 +3,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
 #include "zand-core/diff_apply.h"
 #include "zand-core/selection_mapping.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>

@@ -3,8 +3,11 @@
 // that apply.
 
 #include "zand-app/app/app.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {

@@ -3,13 +3,21 @@
 // successful save tells the rest of the window.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/result_channels.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
+#include "zand-workspace/file_index.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 #include <memory>

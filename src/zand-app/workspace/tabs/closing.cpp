@@ -4,10 +4,22 @@
 // the newest closed file that still exists, with its caret.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/editor/find_state.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
+#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/format/format_state.h"
 #include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/git/blame_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/input/input_state.h"
 #include "zand-app/workspace/tabs/tab_slots.h"
 #include "zand-config/app_state.h"
+#include "zand-editor/document_list.h"
+#include "zand-git/change_markers.h"
 #include "zand-i18n/format_message.h"
 
 #include <algorithm>

@@ -4,7 +4,14 @@
 // or copy. Paths are handled by their bytes, whatever their names hold.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/sidebar/tree_view_state.h"
 #include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/background_pool.h"
 #include "zand-platform/path_components.h"

@@ -3,9 +3,13 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/internal.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-config/app_state.h"
+#include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/utf8.h"
+#include "zand-workspace/file_tree.h"
 
 #include <algorithm>
 

@@ -3,7 +3,16 @@
 // others done; tabs without unsaved changes under a trashed path close.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
+#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-config/app_state.h"
+#include "zand-config/json.h"
+#include "zand-editor/backup_store.h"
+#include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_components.h"
 #include "zand-platform/path_display.h"
