@@ -73,9 +73,9 @@ struct GitBranchRef {
     // Without "refs/heads/" or "refs/remotes/" (a remote branch keeps its
     // remote's name).
     std::string name;
-    std::string commit_id;
+    std::string commit_id{};
     // The upstream's short name; never for remote-tracking branches.
-    std::optional<std::string> upstream;
+    std::optional<std::string> upstream{};
     bool is_remote = false;
     bool is_current = false;
     bool operator==(const GitBranchRef&) const = default;

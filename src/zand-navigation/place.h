@@ -27,9 +27,9 @@ struct Place {
     // (a folder-wide definition: its column is found once the file is open).
     std::optional<uint64_t> column;
     std::string path;                     // as the program opens it; empty for a document without one
-    std::string shown_path;               // relative to the folder when inside it, else as shown to the user
-    std::string preview;                  // the line, without its break and leading white space
-    std::vector<PreviewRange> highlights; // ascending
+    std::string shown_path{};             // relative to the folder when inside it, else as shown to the user
+    std::string preview{};                // the line, without its break and leading white space
+    std::vector<PreviewRange> highlights{}; // ascending
     uint64_t line = 0;
     bool operator==(const Place&) const = default;
 };

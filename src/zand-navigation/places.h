@@ -89,15 +89,15 @@ struct UsagesJob {
     std::shared_ptr<const UsageWord> word;
     PlaceKind kind = PlaceKind::Usages;
     // Open documents' texts, read instead of their files.
-    OpenDocumentsSnapshot open_documents;
-    platform::Sender<UsagesFound> sender;
+    OpenDocumentsSnapshot open_documents{};
+    platform::Sender<UsagesFound> sender{};
     // Set by the window when it drops the search: the worker stops before
     // its next file and sends nothing.
-    std::shared_ptr<const std::atomic<bool>> stop;
+    std::shared_ptr<const std::atomic<bool>> stop{};
     // Called after the message was sent (the window posts its progress event).
-    platform::MainWake wake;
+    platform::MainWake wake{};
     // Seam for tests: called with each file's path before it is read.
-    std::function<void(const std::string&)> before_file;
+    std::function<void(const std::string&)> before_file{};
 };
 
 // Re-reads each matched file (an open document's snapshot text instead of

@@ -32,7 +32,7 @@ struct TerminalKey {
         Function, // Fn, n in `number`
     };
     Kind kind = Kind::Char;
-    std::string_view text;   // Text
+    std::string_view text{}; // Text
     char32_t ch = 0;         // Char
     uint32_t number = 0;     // Function
 };

@@ -100,10 +100,10 @@ struct WireCommandBlock {
     uint32_t block_id = 0;
     uint64_t prompt_line = 0;
     uint64_t command_line = 0;
-    std::optional<uint64_t> output_start, output_end;
-    std::optional<uint32_t> exit_code, duration;
-    std::string command; // UTF-8
-    std::string folder;  // a path: bytes
+    std::optional<uint64_t> output_start{}, output_end{};
+    std::optional<uint32_t> exit_code{}, duration{};
+    std::string command{}; // UTF-8
+    std::string folder{};  // a path: bytes
     bool operator==(const WireCommandBlock&) const = default;
 };
 

@@ -347,7 +347,7 @@ derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_pa
 // The remote operations of the commit panel; Sync is its sync button's.
 enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort, Sync };
 
-// A new window's documents (app/app_records.h).
+// A new window's documents (app/window_documents.h).
 struct WindowDocuments;
 
 struct App {

@@ -5,6 +5,7 @@
 // (through app/app_all.h) or just the headers of the records it uses.
 
 #include "zand-app/app/app.h"
+#include "zand-app/app/window_documents.h"
 #include "zand-app/kit/animation.h"
 #include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
@@ -95,18 +96,6 @@
 #include "zand-workspace/file_tree.h"
 
 namespace zand::app {
-
-// A new window's documents: its document list and, beside it, the folder
-// slot holding the folder's file tree.
-struct WindowDocuments {
-    editor::DocumentList list;
-    std::optional<workspace::FileTree> folder;
-    // What a normal start restored, for the window to take over; none for a
-    // one-off process.
-    std::optional<editor::RestoredBackups> restored;
-    // The last session's other windows, reopened once the loop runs.
-    std::vector<std::filesystem::path> other_windows;
-};
 
 struct AppRecords {
     std::shared_ptr<AppShared> shared = std::make_shared<AppShared>();

@@ -1,15 +1,20 @@
 #include "zand-app/app/entry.h"
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
 #include "zand-app/app/bench_mode.h"
 #include "zand-app/app/command_line.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-app/app/one_off_window.h"
 #include "zand-app/app/update/updater.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/app/window_documents.h"
 #include "zand-app/frame/fonts.h"
+#include "zand-app/git/commit_panel.h"
+#include "zand-app/preview/preview_panes.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
+#include "zand-config/settings.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/files/text_encoding.h"
 #include "zand-i18n/detect_system_language.h"
@@ -18,7 +23,6 @@
 #include "zand-platform/build_version.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/display_lost.h"
-#include "zand-app/app/app_all.h"
 
 #include <unistd.h>
 

@@ -70,21 +70,21 @@ char32_t us_shifted(char32_t c) {
 std::optional<TerminalKey> named_terminal_key(NamedKey named) {
     using K = TerminalKey::Kind;
     switch (named) {
-    case NamedKey::Enter: return TerminalKey{K::Enter, {}};
-    case NamedKey::Tab: return TerminalKey{K::Tab, {}};
+    case NamedKey::Enter: return TerminalKey{K::Enter};
+    case NamedKey::Tab: return TerminalKey{K::Tab};
     case NamedKey::Space: return TerminalKey{K::Char, {}, U' '};
-    case NamedKey::ArrowUp: return TerminalKey{K::Up, {}};
-    case NamedKey::ArrowDown: return TerminalKey{K::Down, {}};
-    case NamedKey::ArrowLeft: return TerminalKey{K::Left, {}};
-    case NamedKey::ArrowRight: return TerminalKey{K::Right, {}};
-    case NamedKey::Home: return TerminalKey{K::Home, {}};
-    case NamedKey::End: return TerminalKey{K::End, {}};
-    case NamedKey::PageUp: return TerminalKey{K::PageUp, {}};
-    case NamedKey::PageDown: return TerminalKey{K::PageDown, {}};
-    case NamedKey::Backspace: return TerminalKey{K::Backspace, {}};
-    case NamedKey::Delete: return TerminalKey{K::Delete, {}};
-    case NamedKey::Insert: return TerminalKey{K::Insert, {}};
-    case NamedKey::Escape: return TerminalKey{K::Escape, {}};
+    case NamedKey::ArrowUp: return TerminalKey{K::Up};
+    case NamedKey::ArrowDown: return TerminalKey{K::Down};
+    case NamedKey::ArrowLeft: return TerminalKey{K::Left};
+    case NamedKey::ArrowRight: return TerminalKey{K::Right};
+    case NamedKey::Home: return TerminalKey{K::Home};
+    case NamedKey::End: return TerminalKey{K::End};
+    case NamedKey::PageUp: return TerminalKey{K::PageUp};
+    case NamedKey::PageDown: return TerminalKey{K::PageDown};
+    case NamedKey::Backspace: return TerminalKey{K::Backspace};
+    case NamedKey::Delete: return TerminalKey{K::Delete};
+    case NamedKey::Insert: return TerminalKey{K::Insert};
+    case NamedKey::Escape: return TerminalKey{K::Escape};
     default:
         if (named >= NamedKey::F1 && named <= NamedKey::F12)
             return TerminalKey{K::Function, {}, 0, uint32_t(named) - uint32_t(NamedKey::F1) + 1};

@@ -1,13 +1,22 @@
 // The process object on the in-memory shell.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
 #include "zand-app/app/entry.h"
+#include "zand-app/app/window_documents.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/git/git_state.h"
+#include "zand-app/workspace/folder_watch.h"
 #include "zand-config/app_state.h"
+#include "zand-config/settings.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/build_version.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,19 @@
 // leaves behind, and the session recorded at exit that a plain start
 // reopens.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/window_documents.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/workspace/backups.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-app/workspace/state/close_answer.h"
+#include "zand-config/settings.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
@@ -13,8 +23,8 @@
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-render/font_discovery.h"
+#include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,18 @@
 // a window closed while others stay, and the folder taking the terminal
 // panel with it.
 
-#include "zand-app/app/app_all.h"
+#include "zand-app/app/app.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/window_documents.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/terminal/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"
+#include "zand-config/settings.h"
 #include "zand-editor/backup_store.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"

@@ -242,8 +242,8 @@ TEST(ContextMenus, TheEditorAndDiffMenusFollowTheDocument) {
     // is in the changed line.
     doc.path = std::filesystem::path("/nowhere/one.txt");
     const size_t file_tab = *w.app.documents.active;
-    auto side = [](std::string_view text, std::optional<std::filesystem::path> path) {
-        return editor::TextSnapshot::new_snapshot("side", text, std::move(path), syntax::PLAIN_TEXT);
+    auto side = [](std::string_view text, const std::optional<std::filesystem::path>& path) {
+        return editor::TextSnapshot::new_snapshot("side", text, path, syntax::PLAIN_TEXT);
     };
     editor::DiffView view = editor::DiffView::new_view(side("one\nTWO\n", std::nullopt),
                                                         side("one\ntwo\n", std::filesystem::path("/nowhere/one.txt")));

@@ -1,10 +1,12 @@
 // The first window's documents from the command line: files, folders, the
 // caret of file:line:col, the --wait check and the last session's folder.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/command_line.h"
+#include "zand-app/app/window_documents.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"
-#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/bench_mode.h"
+#include "zand-app/app/jobs.h"
 #include "zand-app/editor/find_state.h"
 #include "zand-app/frame/dialog.h"
 #include "zand-app/frame/notices.h"
@@ -343,11 +344,14 @@ TEST(GitFormThread, TheWorktreeFormChecksOutARemoteBranchOrOpensAHeldOne) {
     w.app.open_git_form(GitFormKind::NewWorktree);
     send_input(w.app, text("held"));
     EXPECT_EQ(w.app.git_form_view().button_label, "Open");
+    // The status read of `use` starts a look-up of the last commit (`git
+    // log`) on a thread of its own: it ends before the calls are counted.
+    wait_for_blocking_jobs();
     repo.clear_calls();
     send_input(w.app, key(NamedKey::Enter));
     EXPECT_FALSE(w.app.git_form);
     EXPECT_EQ(w.new_windows(), std::vector<fs::path>{held});
-    EXPECT_TRUE(repo.calls().empty());
+    EXPECT_EQ(repo.subcommands(), std::vector<std::string>{});
     EXPECT_FALSE(w.app.git.busy_operation);
 
     // The remote branch by its local name: a worktree tracking it, in the

@@ -164,10 +164,9 @@ TEST(MenuRun, DocumentMenusActOnlyWhileTheirDocumentIsActive) {
 TEST(MenuRun, KeptListIndexesOutsideTheListGiveNothingOrNone) {
     if (!entry_search_built()) GTEST_SKIP() << "needs the entry tree's search";
     Window w;
-    std::vector<git::GitBranchRef> kept{{.name = "main", .commit_id = {}, .upstream = {}},
-                                        {.name = "topic", .commit_id = {}, .upstream = {}}};
+    std::vector<git::GitBranchRef> kept{{.name = "main"}, {.name = "topic"}};
     // A refresh since the menu opened does not change what the index names.
-    w.app.git.branches = {{.name = "main", .commit_id = {}, .upstream = {}}};
+    w.app.git.branches = {{.name = "main"}};
     // While an operation runs, a check-out that is reached says so.
     w.app.git.repository_root = "/r";
     w.app.git.busy_operation = "fetching";
@@ -361,24 +360,13 @@ struct Terminal : Window {
         give_terminal_tabs(app, 1);
         connect_fake_helper(app);
         // Block 4 ran `ls -l` on lines 1 to 3 below its prompt line 0.
-        tab().blocks = {{.block_id = 4,
-                         .prompt_line = 0,
-                         .command_line = 0,
-                         .output_start = 1,
-                         .output_end = 3,
-                         .exit_code = {},
-                         .duration = {},
-                         .command = {},
-                         .folder = {}},
+        tab().blocks = {{.block_id = 4, .prompt_line = 0, .command_line = 0, .output_start = 1, .output_end = 3},
                         {.block_id = 4,
                          .prompt_line = 0,
                          .command_line = 0,
                          .output_start = 1,
                          .output_end = 3,
-                         .exit_code = {},
-                         .duration = {},
-                         .command = "ls -l",
-                         .folder = {}}};
+                         .command = "ls -l"}};
         tab().rows[0].text = "$ ls -l";
         tab().rows[1].text = "a";
         tab().rows[2].text = "b";
@@ -411,15 +399,8 @@ TEST(MenuRunTerminal, RerunTypesTheCommandAgainIntoAnIdleShell) {
         {"alternate screen", [](Terminal& t) { t.tab().modes = pty::mode::ALTERNATE_SCREEN; }, std::nullopt},
         {"a command running",
          [](Terminal& t) {
-             t.tab().blocks.push_back({.block_id = 5,
-                                       .prompt_line = 4,
-                                       .command_line = 4,
-                                       .output_start = 5,
-                                       .output_end = {},
-                                       .exit_code = {},
-                                       .duration = {},
-                                       .command = "sleep 9",
-                                       .folder = {}});
+             t.tab().blocks.push_back({.block_id = 5, .prompt_line = 4, .command_line = 4, .output_start = 5,
+                                       .command = "sleep 9"});
          },
          std::nullopt},
         {"no command in the block", [](Terminal& t) { t.tab().blocks[1].command.clear(); }, std::nullopt},

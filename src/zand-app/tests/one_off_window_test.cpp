@@ -2,17 +2,26 @@
 // standard-input tab, the waited tabs and their end, and the last session's
 // other windows; closing tabs through the save question.
 
+#include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
+#include "zand-app/app/app_shared.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
 #include "zand-app/app/entry.h"
 #include "zand-app/app/one_off_window.h"
+#include "zand-app/app/stdin_document.h"
+#include "zand-app/app/window_documents.h"
+#include "zand-app/editor/find_state.h"
+#include "zand-app/frame/dialog.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-app/workspace/state/close_answer.h"
+#include "zand-config/settings.h"
+#include "zand-editor/find/search_matcher.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"
 #include "zand-platform/testing/temp_dir.h"
 #include "zand-shell/fake_shell.h"
-#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

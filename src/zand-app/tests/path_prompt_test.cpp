@@ -3,15 +3,24 @@
 // question before another file is replaced, a close waiting for the answer,
 // and Open and Open Folder from the prompt.
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/close_request.h"
+#include "zand-app/app/window_documents.h"
+#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/desktop/path_prompt.h"
+#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/notices.h"
+#include "zand-app/kit/text_field.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/desktop/path_prompt.h"
 #include "zand-app/workspace/first_window.h"
+#include "zand-app/workspace/paint/prompt.h"
+#include "zand-config/settings.h"
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"
-#include "zand-app/app/app_all.h"
 
 #include <gtest/gtest.h>
 

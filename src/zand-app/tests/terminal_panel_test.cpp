@@ -504,15 +504,7 @@ TEST(TerminalMessages, LongCommandsAlertAnUnfocusedWindow) {
         Panel p;
         p.open_tabs(1);
         p.app.window_focused = false;
-        CommandBlock running{.block_id = 7,
-                             .prompt_line = 0,
-                             .command_line = 0,
-                             .output_start = 1,
-                             .output_end = {},
-                             .exit_code = {},
-                             .duration = {},
-                             .command = {},
-                             .folder = {}};
+        CommandBlock running{.block_id = 7, .prompt_line = 0, .command_line = 0, .output_start = 1};
         deliver(p.app, {HM::CommandBlocks{1, {running}, false}});
         CommandBlock done = running;
         done.output_end = 5;

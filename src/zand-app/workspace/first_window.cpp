@@ -1,9 +1,11 @@
 #include "zand-app/workspace/first_window.h"
 #include "zand-app/preview/preview_panes.h"
 
+#include "zand-app/app/app.h"
+#include "zand-app/app/command_line.h"
+#include "zand-app/app/window_documents.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
-#include "zand-app/app/app_all.h"
 
 #include <algorithm>
 #include <string>

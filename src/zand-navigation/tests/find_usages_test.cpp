@@ -163,12 +163,7 @@ TEST_F(CollectUsages, FiltersFilesFromDiskAndSnapshot) {
 TEST(FindUsages, MergePlacesOfNeighbours) {
     auto at = [](std::string path, uint64_t line, uint64_t start) {
         return Place{
-            .column = start,
-            .path = std::move(path),
-            .shown_path = {},
-            .preview = {},
-            .highlights = {{start, start + 1}},
-            .line = line};
+            .column = start, .path = std::move(path), .highlights = {{start, start + 1}}, .line = line};
     };
     std::vector<Place> places = {
         at("/p/a.c", 1, 0), at("/p//a.c", 1, 4), at("/p/a.c", 1, 9),

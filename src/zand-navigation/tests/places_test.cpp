@@ -26,12 +26,7 @@ const Language& lang(std::string_view id) {
 
 Place place(std::string path, std::string shown, uint64_t line,
             std::optional<uint64_t> column = std::nullopt) {
-    return Place{.column = column,
-                 .path = std::move(path),
-                 .shown_path = std::move(shown),
-                 .preview = {},
-                 .highlights = {},
-                 .line = line};
+    return Place{.column = column, .path = std::move(path), .shown_path = std::move(shown), .line = line};
 }
 
 std::vector<std::string> shown_paths(const std::vector<Place>& places) {
@@ -215,14 +210,8 @@ TEST(PlacesThreads, UsagesOverAFolder) {
     OpenDocumentsSnapshot open;
     open.emplace(edited, Rope("int e(void) { // ret area(1); }\n"));
 
-    UsagesJob job{.results = found,
-                  .word = usage_word("area", "c"),
-                  .kind = PlaceKind::Usages,
-                  .open_documents = open,
-                  .sender = {},
-                  .stop = {},
-                  .wake = {},
-                  .before_file = {}};
+    UsagesJob job{
+        .results = found, .word = usage_word("area", "c"), .kind = PlaceKind::Usages, .open_documents = open};
     WorkerRun run = run_worker(std::move(job));
     ASSERT_TRUE(run.found);
     EXPECT_EQ(run.wakes, 1);
@@ -262,14 +251,7 @@ TEST(PlacesThreads, DefinitionsKeepOnlyCodeMatches) {
     folder.write("w/lib/area.py", "def area(w):\n    return w * w\n");
     std::string query = join_definition_fragments(DefinitionPatterns::fragments("area", false), false);
     std::vector<FileMatches> found = project_search(folder / "w", {query, true, false, true});
-    UsagesJob job{.results = found,
-                  .word = usage_word("area", "c"),
-                  .kind = PlaceKind::Definitions,
-                  .open_documents = {},
-                  .sender = {},
-                  .stop = {},
-                  .wake = {},
-                  .before_file = {}};
+    UsagesJob job{.results = found, .word = usage_word("area", "c"), .kind = PlaceKind::Definitions};
     WorkerRun run = run_worker(std::move(job));
     ASSERT_TRUE(run.found);
     PlaceOrigin where{.path = origin, .line = 0, .language = &lang("c")};
@@ -294,13 +276,7 @@ TEST(PlacesThreads, DroppedSearchStopsTheWorkerAtItsNextFile) {
     auto reads = std::make_shared<std::atomic<int>>(0);
     auto count_reads = [reads](const std::string&) { reads->fetch_add(1); };
     WorkerRun run = run_worker(
-        {.results = found,
-         .word = usage_word("area", "c"),
-         .open_documents = {},
-         .sender = {},
-         .stop = stop,
-         .wake = {},
-         .before_file = count_reads});
+        {.results = found, .word = usage_word("area", "c"), .stop = stop, .before_file = count_reads});
     EXPECT_TRUE(run.disconnected);
     EXPECT_EQ(run.wakes, 0);
     EXPECT_EQ(reads->load(), 0);
@@ -312,13 +288,7 @@ TEST(PlacesThreads, DroppedSearchStopsTheWorkerAtItsNextFile) {
         stop->store(true);
     };
     run = run_worker(
-        {.results = found,
-         .word = usage_word("area", "c"),
-         .open_documents = {},
-         .sender = {},
-         .stop = stop,
-         .wake = {},
-         .before_file = drop_at_first});
+        {.results = found, .word = usage_word("area", "c"), .stop = stop, .before_file = drop_at_first});
     EXPECT_TRUE(run.disconnected);
     EXPECT_EQ(run.wakes, 0);
     EXPECT_EQ(reads->load(), 1);
