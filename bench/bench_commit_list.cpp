@@ -6,9 +6,9 @@
 // under 8 ms a build.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 

@@ -5,7 +5,7 @@
 // place, as they are while a user reads the changes.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

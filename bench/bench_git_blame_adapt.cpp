@@ -6,11 +6,11 @@
 // cache one record per commit and 4 bytes per line.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/git/blame.h"
-#include "zand-app/git/blame_state.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/blame_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -8,8 +8,8 @@
 // same work as whole processes (zand_change_tools, bench/change_tools.cpp).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

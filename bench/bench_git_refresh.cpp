@@ -21,9 +21,9 @@
 #include "bench_loop.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-config/settings.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 
 #include "count_allocations.h"
 
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/key_bindings.h"
 
 #include <benchmark/benchmark.h>
 

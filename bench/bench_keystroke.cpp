@@ -7,8 +7,8 @@
 // a keystroke's cost does not grow with the document.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

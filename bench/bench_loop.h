@@ -2,7 +2,7 @@
 // A window's event loop for benchmarks: the events its jobs post, waited for
 // on the benchmark's thread.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-shell/shell.h"
 
 #include <condition_variable>

@@ -14,12 +14,12 @@
 // to standard output (with --phases, each step's time to standard error).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/layout_pass.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-platform/rope.h"

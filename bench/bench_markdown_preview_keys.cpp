@@ -3,7 +3,7 @@
 // document. Goal: under 1 ms a key.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -4,7 +4,7 @@
 // changed span (a new row is under 40 bytes).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -4,10 +4,10 @@
 // Goal: opening under 5 ms.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/input/context_menu/menu_builders.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-git/stash.h"

@@ -5,7 +5,7 @@
 #include "bench_report.h"
 #include "count_allocations.h"
 
-#include "zand-app/input/palette.h"
+#include "zand-app/input/state/palette.h"
 #include "zand-i18n/ui_language.h"
 
 #include <benchmark/benchmark.h>

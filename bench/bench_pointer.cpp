@@ -7,13 +7,13 @@
 // allocating nothing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/frame/paint/status_bar.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/input/pointer_state.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/state/pointer_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/window_renderer.h"

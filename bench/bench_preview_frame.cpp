@@ -7,12 +7,12 @@
 // and that the frame painted text, and fails loudly otherwise.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-preview/markdown/markdown_document.h"

@@ -6,13 +6,13 @@
 // the source and one rendition at the pane's device size.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/paint/table_pane.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-preview/image/rgba_image.h"

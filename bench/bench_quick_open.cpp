@@ -6,9 +6,9 @@
 // shows.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-render/font_discovery.h"

@@ -7,10 +7,10 @@
 // and the memory the two pictures take.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/font_discovery.h"

@@ -5,8 +5,8 @@
 // under 1 µs a key and no allocation.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-pty/wire_types.h"

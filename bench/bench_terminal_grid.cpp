@@ -7,11 +7,11 @@
 // masks are cached, as they are while a program redraws.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/paint/grid_view.h"
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 #include "zand-config/app_state.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_discovery.h"

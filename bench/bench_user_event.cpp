@@ -6,8 +6,8 @@
 // allocation a round trip (the event).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 

@@ -6,11 +6,11 @@
 // are dropped between runs). Goal: under 5 ms.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/workspace/folder_watch.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/workspace/state/folder_watch.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -6,9 +6,9 @@
 // document's edit needs.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/window_renderer.h"

@@ -10,11 +10,11 @@
 // exits 1 when the command ends without a place or takes over 30 s.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"
 #include "zand-render/window_renderer.h"

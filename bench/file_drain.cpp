@@ -17,8 +17,8 @@
 #include "count_allocations.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/workspace/files/file_drain.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -14,10 +14,10 @@
 // the result is not applied or differs, or after 60 s without it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/format/format_state.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/format/state/format_state.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/window_renderer.h"

@@ -6,7 +6,7 @@
 //                                 ">" optional), one row a line: the label,
 //                                 a tab and the English name
 
-#include "zand-app/input/palette.h"
+#include "zand-app/input/state/palette.h"
 #include "zand-i18n/ui_language.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 //     to a temporary file, synced and renamed into place; prints the job's
 //     milliseconds, the files written and the matches replaced.
 
-#include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/workspace/state/replace_jobs.h"
 #include "zand-editor/find/search_matcher.h"
 #include "zand-workspace/search_results.h"
 

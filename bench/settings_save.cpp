@@ -5,7 +5,7 @@
 // up holding the new value.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-config/config_file.h"
 #include "zand-config/settings.h"
 

@@ -5,7 +5,7 @@
 //                       keeping it); prints the bytes of text and why
 //                       reading stopped, if it stopped early
 
-#include "zand-app/app/stdin_reader.h"
+#include "zand-app/app/state/stdin_reader.h"
 #include "zand-i18n/ui_language.h"
 
 #include <cstdio>

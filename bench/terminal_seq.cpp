@@ -5,10 +5,10 @@
 // the exit.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-render/window_renderer.h"
 #include "zand-shell/fake_shell.h"

@@ -1,8 +1,8 @@
 #include "zand-app/app/app_host.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/close_request.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/close_request.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/workspace/unkept_texts.h"
 #include "zand-config/app_state.h"

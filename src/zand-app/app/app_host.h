@@ -3,7 +3,7 @@
 // event loop, and the orderly end that records the windows' folders.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

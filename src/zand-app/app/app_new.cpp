@@ -1,6 +1,6 @@
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_documents.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_documents.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/settings.h"
 #include "zand-render/theme.h"

@@ -1,4 +1,4 @@
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 
 namespace zand::app {
 

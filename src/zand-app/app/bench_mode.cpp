@@ -1,4 +1,4 @@
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 
 #include "zand-platform/utf8.h"
 

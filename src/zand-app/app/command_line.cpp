@@ -1,4 +1,4 @@
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"

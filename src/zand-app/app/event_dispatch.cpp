@@ -2,10 +2,10 @@
 // its payload moved in; whatever the handler leaves goes with the event.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-platform/folder_watch.h"

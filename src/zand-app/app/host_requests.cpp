@@ -4,7 +4,7 @@
 #include "zand-workspace/file_tree.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/path_components.h"
 #include "zand-workspace/file_tree.h"

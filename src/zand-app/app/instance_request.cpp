@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 #include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"
 

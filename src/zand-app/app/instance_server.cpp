@@ -1,7 +1,7 @@
 #include "zand-app/app/instance_server.h"
 
 #include "zand-app/app/instance_wire.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/poll.h"
 #include "zand-platform/runtime_paths.h"

@@ -4,7 +4,7 @@
 // posts them to the main thread and answers "ok" or "busy". Both ends check
 // that the other runs as the same user.
 
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 #include "zand-platform/unique_fd.h"
 #include "zand-shell/shell.h"
 

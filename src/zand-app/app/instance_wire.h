@@ -3,7 +3,7 @@
 // a newline, then path, line and column per file, each ended by NUL) and
 // the one-line answer, "ok" or "busy".
 
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 #include "zand-platform/error.h"
 
 #include <chrono>

@@ -3,11 +3,11 @@
 // results, a later one none.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/git/blame_state.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/git/state/blame_state.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-git/change_markers.h"

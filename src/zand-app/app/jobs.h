@@ -6,7 +6,7 @@
 //
 // Threads: start from the main thread; jobs run anywhere.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/error.h"
 #include "zand-platform/main_wake.h"

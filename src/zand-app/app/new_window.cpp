@@ -4,9 +4,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/git/commit_panel.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/git/state/commit_panel.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -4,9 +4,9 @@
 #include "zand-app/app/one_off_window.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/stdin_document.h"
-#include "zand-app/app/stdin_reader.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/stdin_document.h"
+#include "zand-app/app/state/stdin_reader.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/cached_message.h"

@@ -4,7 +4,7 @@
 // of the last session.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 
 #include <filesystem>
 #include <span>

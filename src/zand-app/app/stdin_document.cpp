@@ -1,8 +1,8 @@
 // Standard input's document takes what the reader sent, between frames.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/stdin_document.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/stdin_document.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 

@@ -2,7 +2,7 @@
 // split between two reads arrives whole and only a char cut by the end of
 // the input becomes U+FFFD.
 
-#include "zand-app/app/stdin_reader.h"
+#include "zand-app/app/state/stdin_reader.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"

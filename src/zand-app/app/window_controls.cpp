@@ -4,8 +4,8 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/internal.h"
 #include "zand-app/app/state/window_button.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/input/state/window_region.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-render/window_renderer.h"
 
 namespace zand::app {

@@ -3,8 +3,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/app/internal.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/desktop/appearance.h"

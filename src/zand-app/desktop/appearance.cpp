@@ -1,6 +1,6 @@
 #include "zand-app/desktop/appearance.h"
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/desktop/portal_client.h"
 #include "zand-platform/thread.h"
 

@@ -3,12 +3,12 @@
 // the message panel's buttons. Programs started here are let go of at once.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/desktop/desktop_bridge.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/editor/state/editor_area_kind.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

@@ -2,7 +2,7 @@
 // The desktop's side of the window's desktop actions: the portal's file
 // chooser and the file manager's reveal, each run on a thread of its own.
 
-#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/desktop/state/file_dialog.h"
 #include "zand-platform/child_process.h"
 #include "zand-platform/desktop/file_manager.h"
 #include "zand-shell/shell.h"

@@ -3,11 +3,11 @@
 // that the window stays live while the user chooses.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
+#include "zand-app/app/state/close_request.h"
 #include "zand-app/desktop/desktop_bridge.h"
-#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/desktop/state/file_dialog.h"
 #include "zand-app/desktop/internal.h"
-#include "zand-app/git/git_form.h"
+#include "zand-app/git/state/git_form.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/open_folder.h"

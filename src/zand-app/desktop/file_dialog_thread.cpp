@@ -2,7 +2,7 @@
 // connection of its own, and exactly one event back to the window that
 // asked.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-app/desktop/desktop_bridge.h"
 #include "zand-platform/desktop/portal_client.h"
 

@@ -2,7 +2,7 @@
 // What the files of the desktop share of the window, and no other room calls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/desktop/file_dialog.h"
+#include "zand-app/desktop/state/file_dialog.h"
 
 namespace zand::app {
 

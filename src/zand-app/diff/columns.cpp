@@ -3,8 +3,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/cached_message.h"

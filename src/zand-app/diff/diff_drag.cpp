@@ -7,9 +7,9 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_geometry.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document_list.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "zand-app/diff/diff_geometry.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 
 #include <algorithm>
 #include <cmath>

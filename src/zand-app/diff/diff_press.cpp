@@ -6,7 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/diff/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-editor/document_list.h"
 

@@ -5,10 +5,10 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/git/diff_rebuild_job.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/git/state/diff_rebuild_job.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-workspace/fuzzy_score.h"

@@ -3,10 +3,10 @@
 // refresh of every Git diff tab after a status.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/diff/state/file_diff_origin.h"
-#include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/commit_panel.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/document_paths.h"

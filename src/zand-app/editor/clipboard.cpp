@@ -2,9 +2,9 @@
 // cut of the active tab.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/internal.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-core/line_ending.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/cached_message.h"

@@ -3,7 +3,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/occurrences.h"
-#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 

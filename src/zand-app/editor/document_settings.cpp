@@ -3,13 +3,13 @@
 // rewritten as one undoable edit, and the language.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 #include "zand-app/app/update/updater.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/paint/status_items.h"
 #include "zand-app/frame/state/status_segment.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

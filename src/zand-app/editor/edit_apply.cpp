@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/multi_cursor_edit.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

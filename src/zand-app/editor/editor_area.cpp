@@ -2,8 +2,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/paint/glyph_row.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/canvas.h"
 #include "zand-syntax/token.h"

@@ -1,12 +1,12 @@
 // The folding commands, the gutter's fold markers and the animation of a
 // fold change.
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/fold_state.h"
 #include "zand-app/editor/state/fold_command.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 

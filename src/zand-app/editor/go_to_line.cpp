@@ -3,9 +3,9 @@
 #include "zand-app/editor/go_to_line.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/workspace/state/prompt.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

@@ -2,7 +2,7 @@
 // What the files of the editor share of the window, and no other room calls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 
 namespace zand::app {
 

@@ -7,7 +7,7 @@
 // scrolls that text.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/state/floating_bars.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-editor/document.h"
 

@@ -2,12 +2,12 @@
 // documents pasted files and images as links.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/link_paste.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/settings/model.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/markdown_fence.h"

@@ -2,13 +2,13 @@
 // limits, the caret reveal, the 125 ms scroll animation and the mapping from
 // a window point to a text offset.
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/diff/diff_tabs.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/diff/state/diff_tabs.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/drags.h"
-#include "zand-app/preview/table_cursor_state.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/preview/state/table_cursor_state.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/line_visitors.h"
 #include "zand-editor/text_columns.h"

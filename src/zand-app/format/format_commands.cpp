@@ -2,12 +2,12 @@
 // fail early fails here, on the main thread, before any tool starts.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/format/format_job.h"
 #include "zand-app/format/format_range.h"
-#include "zand-app/format/format_state.h"
+#include "zand-app/format/state/format_state.h"
 #include "zand-app/format/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -3,8 +3,8 @@
 // its own, the result goes back on the window's format channel and the
 // window is woken with UserEvent::FormatFinished.
 
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/rope.h"
 #include "zand-shell/shell.h"
 #include "zand-tools/format_run.h"

@@ -2,10 +2,10 @@
 // No step ever stops the save; a failed step leaves a note.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/format/format_save_step.h"
-#include "zand-app/format/format_state.h"
+#include "zand-app/format/state/format_state.h"
 #include "zand-app/format/internal.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

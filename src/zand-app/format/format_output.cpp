@@ -1,8 +1,8 @@
 // The install hint and the buttons of the formatters' error notices.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/settings/model.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"
 #include "zand-tools/install_hints.h"

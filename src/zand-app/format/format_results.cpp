@@ -1,13 +1,13 @@
 // What a finished run does to its document and what the user is told.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/app/timed_work.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/format/format_save_step.h"
-#include "zand-app/format/format_state.h"
+#include "zand-app/format/state/format_state.h"
 #include "zand-app/format/internal.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-core/diff_apply.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/files/indentation.h"

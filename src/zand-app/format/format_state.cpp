@@ -1,4 +1,4 @@
-#include "zand-app/format/format_state.h"
+#include "zand-app/format/state/format_state.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // answer, the only way it closes.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
 

@@ -5,7 +5,7 @@
 // answer (every button gives the event, the choice coded in it); a
 // particular button (the one recorded when the question was built).
 
-#include "zand-app/frame/dialog.h"
+#include "zand-app/frame/state/dialog.h"
 
 #include <cstdint>
 #include <filesystem>

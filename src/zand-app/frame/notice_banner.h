@@ -4,7 +4,7 @@
 // so that the question goes unseen neither in the status bar nor under a
 // passing error.
 
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // The notice slots and the editor hint: showing replaces what a slot held
 // at once; App::before_wait lets them expire.
 
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/timed_work.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-pty/wire_types.h"
 

@@ -2,7 +2,7 @@
 // coverage curve and the terminals' palette.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
 #include "zand-app/terminal/terminal_ops.h"

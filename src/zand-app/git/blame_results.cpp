@@ -2,9 +2,9 @@
 // off for the document.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/blame_state.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/blame_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-i18n/format_message.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/frame/paint/status_bar.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 
 namespace zand::app {
 

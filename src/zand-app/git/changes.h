@@ -1,12 +1,8 @@
 #pragma once
-// The change markers of the active document against its file at HEAD: which
-// documents get them, the jobs the painter starts for them, the Next/Previous
-// Change commands, reverting one change, the hit tests of the gutter strip
-// and of the overview marks, and the change popup's buttons. The state is
-// `App::change_markers` (zand-git/change_markers.h). Main thread only.
+// What the window does with the records of zand-app/git/state/changes.h.
 
+#include "zand-app/git/state/changes.h"
 #include "zand-render/geometry.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,30 +11,10 @@
 #include <string_view>
 #include <utility>
 
-namespace zand::editor {
-class Document;
-}
-namespace zand::git {
-class ChangeMarkerState;
-}
-
 namespace zand::app {
 
 struct App;
 
-// The popup's buttons, as their hit rectangles carry them.
-enum class ChangePopupAction : uint8_t { Previous = 0, Next = 1, Revert = 2, OpenDiff = 3, Close = 4 };
-
-// The gutter strip: from this far left of the gutter's right edge, this wide.
-inline constexpr float CHANGE_STRIP_FROM_RIGHT = 18;
-inline constexpr float CHANGE_STRIP_WIDTH = 7;
-
-// A tab whose document can have markers: its id and path (owned by the
-// document; valid until the tab list changes).
-struct ChangeKey {
-    uint64_t document_id = 0;
-    const std::filesystem::path* path = nullptr;
-};
 // None unless the window has a repository, the tab shows editable source
 // text (not large, no diff, history or preview tab) and its path lies under
 // the root, compared component by component without resolving links.
@@ -50,35 +26,12 @@ std::optional<ChangeKey> change_key(const App& app, size_t tab);
 // loses its hunks.
 void refresh_change_markers(App& app, const editor::Document& doc);
 
-struct ChangeMarkerHit {
-    size_t hunk = 0;
-    uint64_t line = 0;
-};
 // The change under a point of the gutter strip: the first hunk covering the
 // line (a deletion also from the line just before it).
 std::optional<ChangeMarkerHit> change_marker_hit(const App& app, float x, float y);
 
-struct ChangeOverviewHit {
-    size_t hunk = 0;
-    render::Rect rect;
-};
 // The overview mark within 2 px of a point: the nearest, the earlier on a
 // tie.
 std::optional<ChangeOverviewHit> change_overview_hit(const App& app, float x, float y);
-
-// The first 7 bytes of the HEAD commit the HEAD texts belong to.
-std::optional<std::string> short_head_id(const git::ChangeMarkerState& markers);
-
-// The first visual row and the end row of lines [first, end), through folds
-// and soft wrap; an empty range gives the row of `first` twice (the row
-// count beyond the last line).
-std::pair<uint64_t, uint64_t> line_range_visual_rows(const editor::Document& doc, uint64_t first, uint64_t end);
-
-// Lines [first, end) of a text, each with its own break (LF, CR LF or a lone
-// CR); lines beyond the text add nothing.
-std::string text_line_range(std::string_view text, uint64_t first, uint64_t end);
-
-// "Line 5" for (4, 5), "Lines 3–7" for (2, 7).
-std::string git_change_line_label(uint64_t first, uint64_t end);
 
 } // namespace zand::app

@@ -3,10 +3,10 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-pty/wire_types.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The re-diff of a followed document on the worker pool.
 
-#include "zand-app/git/diff_rebuild_job.h"
+#include "zand-app/git/state/diff_rebuild_job.h"
 
 #include <utility>
 

@@ -3,13 +3,13 @@
 // belonged to the old one, so nothing of it leaks into the new.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/editor/paint/area.h"
-#include "zand-app/git/blame_state.h"
+#include "zand-app/git/state/blame_state.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/git_text_fields.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_text_fields.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -1,7 +1,7 @@
 // git_form_layout: the create form's rectangles, the same for painting and
 // for the form's pointer handling.
 
-#include "zand-app/git/git_form.h"
+#include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_form_target.h"
 
 #include <algorithm>

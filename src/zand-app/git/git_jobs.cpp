@@ -6,7 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 
 namespace zand::app {
 

@@ -3,8 +3,8 @@
 // state (never a copy: a status may hold 10,000 entries), made afresh by
 // each `App::git_state()` call and read at once.
 
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
 

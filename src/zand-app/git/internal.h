@@ -3,10 +3,10 @@
 // calls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/input/context_menu/menu_action.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/state/menu_action.h"
 #include "zand-git/commit.h"
 #include "zand-git/operations.h"
 

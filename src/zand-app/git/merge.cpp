@@ -2,11 +2,11 @@
 // the conflict buttons' actions (keep a side, compare, move, mark resolved)
 // and the whole-line replacement every one of them edits with.
 
-#include "zand-app/git/merge.h"
+#include "zand-app/git/state/merge.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/merge.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/merge.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

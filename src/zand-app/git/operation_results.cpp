@@ -4,10 +4,10 @@
 // naming that repository.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-i18n/format_message.h"

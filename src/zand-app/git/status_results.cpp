@@ -5,11 +5,11 @@
 // merge message.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/git_text_fields.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_text_fields.h"
 #include "zand-app/git/internal.h"
 #include "zand-git/change_markers.h"
 #include "zand-git/commit.h"

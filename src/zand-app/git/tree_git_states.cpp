@@ -1,6 +1,6 @@
 // The tree's Git state lookup, run for every visible row of every frame.
 
-#include "zand-app/git/tree_git_states.h"
+#include "zand-app/git/state/tree_git_states.h"
 
 namespace zand::app {
 

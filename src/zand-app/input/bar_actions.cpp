@@ -2,7 +2,7 @@
 // presses name them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/editor/state/editor_area_kind.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
 

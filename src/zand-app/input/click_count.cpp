@@ -2,7 +2,7 @@
 // around again.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 
 #include <cmath>
 

@@ -3,13 +3,13 @@
 // operations of commands that have no other home.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/input/command_groups.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

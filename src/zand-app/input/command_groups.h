@@ -2,7 +2,7 @@
 // The command executor's actions, one function per group of the command
 // table (input/commands_*.cpp). Each returns whether the command acted.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 
 namespace zand::app {
 

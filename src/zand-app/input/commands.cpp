@@ -1,7 +1,7 @@
 // The command table: each command's label message, its English name and the
 // order the Keyboard Shortcuts page lists them in.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 #include "zand-i18n/cached_message.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include "zand-app/editor/state/fold_command.h"
 #include "zand-app/frame/state/status_segment.h"
 #include "zand-app/input/command_groups.h"
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 #include "zand-workspace/file_tree.h"

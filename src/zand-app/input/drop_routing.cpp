@@ -3,10 +3,10 @@
 // there), or opened. The path is the drop's own bytes, UTF-8 or not.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/kit/hit_rect.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/workspace/state/tree_commands.h"
 #include "zand-workspace/file_tree.h"
 
 #include <system_error>

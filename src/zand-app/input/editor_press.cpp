@@ -2,11 +2,11 @@
 // selection, an added caret or go to definition, and the drag it starts.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/input/state/text_unit.h"
 #include "zand-app/kit/hit_rect.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"

@@ -3,7 +3,7 @@
 // a triple click everything.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/kit/text_field.h"
 #include "zand-platform/unicode.h"

@@ -1,12 +1,12 @@
 // What a window does at once when the text of its focused field changed.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_form.h"
+#include "zand-app/git/state/git_form.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/settings/keys_page_state.h"
-#include "zand-app/settings/state.h"
-#include "zand-app/terminal/terminal_panel.h"
-#include "zand-app/workspace/search_restart.h"
+#include "zand-app/settings/state/keys_page_state.h"
+#include "zand-app/settings/state/state.h"
+#include "zand-app/terminal/state/terminal_panel.h"
+#include "zand-app/workspace/state/search_restart.h"
 #include "zand-workspace/project_search.h"
 
 namespace zand::app {

@@ -4,11 +4,11 @@
 // focused field with its live reaction.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/kit/text_field.h"
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-editor/edit_action.h"
 #include "zand-workspace/file_tree.h"
 #include "zand-workspace/search_results.h"

@@ -2,7 +2,7 @@
 // What the files of input share of the window, and no other room calls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/paint/editor_area_kind.h"
+#include "zand-app/editor/state/editor_area_kind.h"
 #include "zand-app/kit/text_field.h"
 
 namespace zand::app {

@@ -1,7 +1,7 @@
 // The built-in key bindings, the contexts they apply in and the lookup of a
 // pressed chord.
 
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/key_bindings.h"
 
 #include <atomic>
 

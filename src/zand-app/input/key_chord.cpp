@@ -1,6 +1,6 @@
 // Key presses turned into chords for the shortcut tables.
 
-#include "zand-app/input/key_chord.h"
+#include "zand-app/input/state/key_chord.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"
 

@@ -2,8 +2,8 @@
 // area's and quick open's. The file tree's are in tree_keys.cpp.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/edit_action.h"
 #include "zand-preview/markdown/markdown_table_cells.h"

@@ -2,9 +2,9 @@
 // Git history filter; the keys they leave edit the field as in every other.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
 #include "zand-editor/document_list.h"
 

@@ -3,7 +3,7 @@
 // list and ranks on the stack: a query costs two vectors, whatever the
 // number of commands.
 
-#include "zand-app/input/palette.h"
+#include "zand-app/input/state/palette.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"
 #include "zand-platform/utf8.h"

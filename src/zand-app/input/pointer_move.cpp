@@ -4,22 +4,22 @@
 // the drag in progress takes its step.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/git/git_form.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_form_target.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-app/input/drags.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/input/scrollbar_geometry.h"
 #include "zand-app/kit/scroll_area.h"
-#include "zand-app/preview/table_cursor_state.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/preview/state/table_cursor_state.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 
 #include <algorithm>
 #include <cmath>

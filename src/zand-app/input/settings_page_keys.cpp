@@ -3,12 +3,12 @@
 // labels.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/input/key_bindings.h"
-#include "zand-app/settings/keys_page_state.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/input/state/key_bindings.h"
+#include "zand-app/settings/state/keys_page_state.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-platform/unicode.h"
 
 namespace zand::app {

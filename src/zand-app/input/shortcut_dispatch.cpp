@@ -2,9 +2,9 @@
 // first key of a two-key chord, whose second key comes with the next press.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-i18n/format_message.h"
 
 namespace zand::app {

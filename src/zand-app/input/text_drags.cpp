@@ -3,13 +3,13 @@
 // above or below the text.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/input/drags.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/input/state/text_unit.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"
 

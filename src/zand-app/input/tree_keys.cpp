@@ -2,10 +2,10 @@
 // folder expansion and type-ahead.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/input/keyboard_navigation.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/unicode.h"

@@ -1,10 +1,10 @@
 #include "zand-app/kit/controls.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"
 #include "zand-editor/find/search_matcher.h"

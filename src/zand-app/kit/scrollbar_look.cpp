@@ -2,12 +2,12 @@
 // for it each frame.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/scroll_area.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 
 namespace zand::app {
 

@@ -1,4 +1,4 @@
-#include "zand-app/layout/sidebar.h"
+#include "zand-app/layout/state/sidebar.h"
 
 #include <algorithm>
 

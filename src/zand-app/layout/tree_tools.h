@@ -4,7 +4,7 @@
 // and slide. Pure geometry, table-tested; the painter is
 // sidebar/paint/tree_view.cpp.
 
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 
 #include <array>
 #include <chrono>

@@ -2,9 +2,9 @@
 // lies under a point of it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/links.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-platform/unicode.h"
 

@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/desktop/links.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/layout/links.h"

@@ -4,8 +4,8 @@
 // again without a download while it is there). Remote fetches wait in the
 // process's fetch queue (remote_image_queue.h), local loads run on the pool.
 
-#include "zand-app/app/user_event.h"
-#include "zand-app/preview/preview_messages.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/preview/state/preview_messages.h"
 #include "zand-platform/channel.h"
 #include "zand-shell/shell.h"
 

@@ -8,7 +8,7 @@
 
 #include "zand-app/app/jobs.h"
 #include "zand-app/preview/layout/layout_pass.h"
-#include "zand-app/preview/preview_messages.h"
+#include "zand-app/preview/state/preview_messages.h"
 #include "zand-app/preview/remote_image_queue.h"
 
 #include <functional>

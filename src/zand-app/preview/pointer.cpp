@@ -5,12 +5,12 @@
 // the others it selects the preview's own plain text.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/internal.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"
 #include "zand-platform/unicode.h"

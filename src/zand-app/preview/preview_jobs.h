@@ -5,8 +5,8 @@
 // travel inside the message (an image's error form, an error text, no
 // rendering), so a job never fails as a whole.
 
-#include "zand-app/app/user_event.h"
-#include "zand-app/preview/preview_messages.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/preview/state/preview_messages.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/rope.h"
 #include "zand-shell/shell.h"

@@ -3,9 +3,9 @@
 // preview was), the window's remembered mode, and which side takes the keys.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
 #include "zand-editor/document_list.h"

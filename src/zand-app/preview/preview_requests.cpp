@@ -3,8 +3,8 @@
 // active document and the one active before it keep preview memory.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_jobs.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/document_list.h"

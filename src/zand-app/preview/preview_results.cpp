@@ -6,9 +6,9 @@
 // scroll.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

@@ -3,7 +3,7 @@
 // whole text for find, made once per laid-out document.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/document.h"
 

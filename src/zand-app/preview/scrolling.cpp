@@ -2,11 +2,11 @@
 // the caret put at a byte of the source.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "zand-app/preview/source_edits.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/preview/internal.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-editor/document.h"
 #include "zand-editor/edit_action.h"

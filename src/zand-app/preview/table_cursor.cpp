@@ -4,12 +4,12 @@
 // layout the painter left at the last frame.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-app/kit/scroll_list_hit.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-editor/document.h"
 #include "zand-preview/table/table_copy.h"
 #include "zand-preview/table/table_sheet.h"

@@ -3,9 +3,9 @@
 // walking its cells. Each edit is one undo step.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/input/context_menu/menu_entries.h"
-#include "zand-app/preview/preview_hits.h"
+#include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/preview/source_edits.h"
 #include "zand-config/white_space.h"

@@ -3,14 +3,14 @@
 // only what changed is brought in line.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/paint/paint_caches.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/settings/commands.h"
 #include "zand-app/settings/internal.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/config_file.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/ui_language.h"

@@ -1,11 +1,9 @@
 #pragma once
-// What the settings page's commands share with applying settings that
-// changed elsewhere: the switches' keys and defaults, and the follow-ups
-// that both paths run. Main thread only.
+// What the window does with the records of zand-app/settings/state/commands.h.
 
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/commands.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-config/settings.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -14,27 +12,6 @@
 namespace zand::app {
 
 struct App;
-
-// What zooming does to the editor font size.
-enum class ZoomKind : uint8_t { Out = 0, In = 1, Reset = 2 };
-
-// A key of config.json: its section ("" at the top level) and name.
-struct SettingsKeyName {
-    std::string_view section;
-    std::string_view key;
-};
-
-// A switch of the page: its key and what an unset key reads as.
-struct FlagSetting {
-    SettingsRowId row;
-    SettingsKeyName key;
-    bool unset_value = false;
-};
-
-// The switch of a row, or none for a row that is not one.
-std::optional<FlagSetting> flag_setting(SettingsRowId row);
-// The stored value of a switch's key; none while it is unset.
-std::optional<bool> stored_flag(const config::Settings& settings, SettingsRowId row);
 
 // Writes the keys a command changed into config.json.
 void save_changed_keys(App& app, std::initializer_list<SettingsKeyName> keys);

@@ -5,9 +5,9 @@
 #include "zand-app/settings/fields.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/settings/internal.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-config/font_setting.h"
 #include "zand-config/white_space.h"
 #include "zand-i18n/format_message.h"

@@ -3,8 +3,8 @@
 // custom commands of the formatter and fixer rows, and the checks that keep
 // a font the window cannot load out of the settings. Main thread only.
 
-#include "zand-app/settings/model.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/settings/state/model.h"
+#include "zand-app/settings/state/state.h"
 
 #include <optional>
 #include <string>

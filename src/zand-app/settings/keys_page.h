@@ -3,8 +3,8 @@
 // groups, built once from the fixed binding table; the search that filters
 // it by name or by recorded keys; and one frame's geometry of the list.
 
-#include "zand-app/input/commands.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/commands.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-render/geometry.h"
 
 #include <array>

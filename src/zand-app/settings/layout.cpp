@@ -1,7 +1,7 @@
 // The settings panel centred in the window with a 32 px margin, its page
 // list, header and body, and the rows of the current page stacked in boxes.
 
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 
 #include "zand-app/kit/hit_rect.h"
 #include "zand-i18n/cached_message.h"

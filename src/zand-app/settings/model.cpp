@@ -1,7 +1,7 @@
 // The row table and the pages' boxes. Labels are formatted once per UI
 // language and kept, so painting a page every frame formats nothing.
 
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/model.h"
 
 #include "zand-app/kit/themes.h"
 #include "zand-i18n/cached_message.h"

@@ -2,9 +2,9 @@
 // pointer hits on it, and the wheel's scroll of its content.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/keys_page.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 
 #include <algorithm>
 

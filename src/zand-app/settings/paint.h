@@ -5,7 +5,7 @@
 // rows of the other pages (paint_rows.cpp, paint_theme_cards.cpp). Logical
 // pixels; main thread only.
 
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-render/canvas.h"
 #include "zand-shell/shell.h"
 

@@ -3,10 +3,10 @@
 // that appears once the content scrolls, then the current page.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/settings/paint_text.h"
 #include "zand-i18n/cached_message.h"

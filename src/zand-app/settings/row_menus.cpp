@@ -2,12 +2,12 @@
 // choice rows open; both need the rows as this frame lays them out.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
+#include "zand-app/app/state/app_shared.h"
 #include "zand-app/app/update/updater.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-app/settings/internal.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/settings/paint.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"

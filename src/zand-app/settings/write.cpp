@@ -5,7 +5,7 @@
 #include "zand-app/settings/write.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/atomic_file.h"
 #include "zand-config/settings.h"

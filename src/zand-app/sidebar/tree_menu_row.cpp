@@ -2,7 +2,7 @@
 // draw that row as the menu's opener.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-workspace/file_tree.h"
 
 namespace zand::app {

@@ -1,8 +1,8 @@
 // Keeping a row of the file tree's list in view.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 
 #include <algorithm>
 #include <cmath>

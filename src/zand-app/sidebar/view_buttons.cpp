@@ -5,11 +5,11 @@
 #include "zand-app/kit/hit_rect.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/kit/hit_rect.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/settings/state/layout.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 
 #include <algorithm>
 

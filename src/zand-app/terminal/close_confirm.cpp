@@ -3,12 +3,12 @@
 // its prompt never counts as running.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 
 #include "zand-i18n/cached_message.h"

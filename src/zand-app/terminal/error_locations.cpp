@@ -4,12 +4,12 @@
 // location is shown in turn as the selection with a notice; Enter opens it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/terminal/output_references.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 
 #include "zand-i18n/cached_message.h"

@@ -2,11 +2,11 @@
 // drain of its inbox, its end, the restart, and a helper that never greets.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/kit/terminal_palette.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 
 #include "zand-i18n/cached_message.h"
 #include "zand-i18n/format_message.h"

@@ -3,12 +3,12 @@
 // events, exits, start errors and command blocks with their alerts.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

@@ -2,7 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/terminal/quoted_paths.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 
 #include <cstdlib>
 #include <pwd.h>

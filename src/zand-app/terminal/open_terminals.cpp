@@ -5,11 +5,11 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/terminal_palette.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-editor/diff_view.h"
 #include "zand-render/window_renderer.h"
 

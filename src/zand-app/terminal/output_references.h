@@ -6,7 +6,7 @@
 // program's huge rows cost no more than reading them once.
 
 #include "zand-app/terminal/row_text.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,10 +3,10 @@
 // reports owed to the active tab's program.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 
 #include "zand-i18n/cached_message.h"

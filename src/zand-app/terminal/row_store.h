@@ -8,7 +8,7 @@
 // H = history_start, T = screen_top, R = rows; the tab's lines run from H up
 // to T + R. V = grid_rows, or R when that is 0.
 
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // A terminal tab's selection as a range of cells and as text to copy.
 
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 
 #include <cstdint>
 #include <optional>

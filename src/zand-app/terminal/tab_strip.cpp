@@ -4,11 +4,11 @@
 // them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/terminal/state/terminal_chrome_region.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/white_space.h"
 

@@ -3,12 +3,12 @@
 // most 8 ms (one per frame), and the keys of its field that walk the matches.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-editor/find/find_scan.h"
 
 #include "zand-platform/unicode.h"

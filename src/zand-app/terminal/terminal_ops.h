@@ -3,7 +3,7 @@
 // messages the helper sends, opening and sizing terminals, and input. All
 // run on the window's main thread.
 
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-pty/host_key_encoding.h"
 #include "zand-render/geometry.h"
 #include "zand-shell/shell.h"

@@ -3,7 +3,7 @@
 // time matters.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/app/update/updater.h"
 #include "zand-app/frame/fonts.h"
 #include "zand-app/kit/hit_rect.h"
@@ -11,8 +11,8 @@
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-platform/base64.h"
 #include "zand-pty/wire_types.h"

@@ -3,12 +3,12 @@
 // its error shown, and a real blame of a temporary repository.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/blame_state.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/blame_state.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-git/blame.h"
 #include "zand-git/testing/test_support.h"

@@ -2,11 +2,11 @@
 // steps to the next and previous one, the places they list as, and clearing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/navigation/bookmarks.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

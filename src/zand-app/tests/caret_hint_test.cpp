@@ -4,10 +4,10 @@
 
 #include "logged_canvas.h"
 #include "zand-app/app/app.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"

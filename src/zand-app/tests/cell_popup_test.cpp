@@ -3,12 +3,12 @@
 // height, placement, scrolling and the kept lines.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/popup_menu.h"
+#include "zand-app/frame/state/popup_menu.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/paint/cell_popup.h"
-#include "zand-app/preview/table_cursor_state.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/preview/state/table_cursor_state.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"

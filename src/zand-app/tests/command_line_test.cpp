@@ -1,5 +1,5 @@
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/command_line.h"
 
 #include <gtest/gtest.h>
 

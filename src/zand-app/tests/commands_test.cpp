@@ -1,7 +1,7 @@
 // The command table: labels through the catalogues, the fixed English names
 // and the order of the Keyboard Shortcuts page.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "zand-app/tests/commit_list_fixture.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 

@@ -3,13 +3,13 @@
 // the small size 9) under the fake clock.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/paint/confirm_dialog.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -3,7 +3,7 @@
 // the change popup's hunk. Painted with fixed-advance fonts and read back
 // from the operation log and the hit list.
 
-#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/state/floating_bars.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/editor/paint/conflict_headers.h"

@@ -3,11 +3,11 @@
 // the primary one, column selection, and the occurrence search itself.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/occurrences.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -3,12 +3,12 @@
 // action placed on a tab still loading run after its read.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
-#include "zand-app/workspace/files/window_files.h"
+#include "zand-app/workspace/state/window_files.h"
 #include "zand-editor/document_list.h"
 #include "zand-editor/testing/large_text_fixture.h"
 #include "zand-platform/testing/temp_dir.h"

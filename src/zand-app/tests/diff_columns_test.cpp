@@ -2,10 +2,10 @@
 // followed document's caret.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/testing/english_messages.h"

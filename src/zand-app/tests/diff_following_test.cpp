@@ -3,11 +3,11 @@
 // in view, and typing through the tab into the document.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

@@ -5,11 +5,11 @@
 // nothing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/diff/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -1,7 +1,7 @@
 // The re-diff on the pool: the diff of the two texts, both handed back with
 // the keys, and a wake-up even for a window that is gone.
 
-#include "zand-app/git/diff_rebuild_job.h"
+#include "zand-app/git/state/diff_rebuild_job.h"
 
 #include <gtest/gtest.h>
 

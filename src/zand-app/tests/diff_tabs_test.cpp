@@ -3,12 +3,12 @@
 // nothing), and the refresh of Git diff tabs after a status.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/state/file_diff_origin.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"

@@ -4,11 +4,11 @@
 // here, so every job runs at once and its results are drained right after.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/document_list.h"

@@ -4,12 +4,12 @@
 // window without a loop, so that the reads run at once.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/input/state/window_region.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"

@@ -2,12 +2,12 @@
 // in the tree folder under the pointer, or opened.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

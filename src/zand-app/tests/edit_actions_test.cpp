@@ -3,11 +3,11 @@
 // the guards in front of them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/multi_cursor_edit.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

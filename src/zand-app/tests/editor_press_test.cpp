@@ -3,11 +3,11 @@
 // tabs and the merge view take their own presses; column selections start.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

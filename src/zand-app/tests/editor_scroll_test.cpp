@@ -3,8 +3,8 @@
 // offset under a window point.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"

@@ -2,13 +2,13 @@
 // event it posts for each outcome, and the notice the window shows for it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-app/desktop/desktop_bridge.h"
-#include "zand-app/desktop/file_dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/desktop/state/file_dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/posted_events.h"
-#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/state/prompt.h"
 #include "zand-config/settings.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/scoped_env.h"

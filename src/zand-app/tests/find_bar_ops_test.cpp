@@ -3,12 +3,12 @@
 // closing, the comparison-tab redirection and the field keys.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/state/find_bar_button.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

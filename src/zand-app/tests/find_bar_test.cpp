@@ -2,13 +2,13 @@
 // canvas's operation log.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/paint/find_bar.h"
-#include "zand-app/input/commands.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/commands.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"

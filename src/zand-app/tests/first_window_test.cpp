@@ -2,8 +2,8 @@
 // caret of file:line:col, the --wait check and the last session's folder.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/command_line.h"
-#include "zand-app/app/window_documents.h"
+#include "zand-app/app/state/command_line.h"
+#include "zand-app/app/state/window_documents.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/temp_dir.h"

@@ -3,8 +3,8 @@
 // folder's commands share (the tree's edits, dragging, replacing in files).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-i18n/format_message.h"

@@ -2,12 +2,12 @@
 // project's own settings and commands need first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/format/format_save_step.h"
-#include "zand-app/format/format_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/format/state/format_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/format_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"

@@ -3,12 +3,12 @@
 // what comes back into the document, and what the user is told.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/format/format_range.h"
-#include "zand-app/format/format_state.h"
+#include "zand-app/format/state/format_state.h"
 #include "zand-app/format/state/tool_answer.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/format_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-core/diff_apply.h"

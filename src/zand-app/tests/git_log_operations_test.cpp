@@ -4,17 +4,17 @@
 // new worktree's folder, the copies and the menu's texts.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/operations.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-app/tests/window_fixture.h"
-#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/workspace/state/prompt.h"
 #include "zand-editor/document_list.h"
 
 #include <gtest/gtest.h>

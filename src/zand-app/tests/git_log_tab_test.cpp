@@ -3,10 +3,10 @@
 // of the loaded rows and the tab's layout.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/tests/history_window.h"
 #include "zand-editor/document_list.h"
 

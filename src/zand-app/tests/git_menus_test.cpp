@@ -2,13 +2,13 @@
 // read of real repositories made with git in a temporary folder.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/git_menu_view.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-git/stash.h"

@@ -4,11 +4,11 @@
 // conflict by a real merge.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/merge.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/merge.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

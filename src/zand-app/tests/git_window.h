@@ -5,10 +5,10 @@
 // create form's and the worktrees' tests share.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

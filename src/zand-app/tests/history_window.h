@@ -5,8 +5,8 @@
 // share.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-editor/document_list.h"
 

@@ -4,13 +4,13 @@
 // old rendering stretched meanwhile, and images that cannot be shown.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-preview/svg/svg_document.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/entry.h"
 #include "zand-app/app/instance_server.h"
 #include "zand-app/app/instance_wire.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-shell/proxy_queue_close.h"
 #include "zand-platform/testing/scoped_env.h"
 #include "zand-platform/testing/temp_dir.h"

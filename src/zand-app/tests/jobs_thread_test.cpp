@@ -3,10 +3,10 @@
 // job start coming back to its window once.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/app/jobs.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -1,7 +1,7 @@
 // The built-in key bindings: the table's texts, its single build, what a
 // chord means in each context, and typed shortcut text.
 
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/key_bindings.h"
 
 #include <gtest/gtest.h>
 

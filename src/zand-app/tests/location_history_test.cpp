@@ -4,11 +4,11 @@
 // word-wrap notice.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -4,7 +4,7 @@
 // over the window's own pixels that logs the operations it paints.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-config/settings.h"
 #include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"

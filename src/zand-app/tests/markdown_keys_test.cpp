@@ -3,9 +3,9 @@
 // area's key handling as the window does.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"

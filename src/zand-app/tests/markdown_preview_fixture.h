@@ -3,11 +3,11 @@
 // the keys: edited in place, read only, or beside the source with the keys.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-app/preview/preview_panes.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-preview/markdown/markdown_document.h"
 #include "zand-render/font_set.h"

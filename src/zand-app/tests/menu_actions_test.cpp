@@ -1,7 +1,7 @@
 // Menu actions: the commands behind them, their labels, equality, and the
 // formatter presets their payloads point into.
 
-#include "zand-app/input/context_menu/menu_action.h"
+#include "zand-app/input/state/menu_action.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-i18n/ui_language.h"

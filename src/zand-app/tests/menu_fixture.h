@@ -5,9 +5,9 @@
 // that input tests need no fonts.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/input/state/popup.h"
 
 #include <string>
 #include <vector>

@@ -2,12 +2,12 @@
 // the texts that depend on the window's state.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/git/git_form.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

@@ -2,12 +2,12 @@
 // read back from the canvas's operation log and what it records.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/floating_bars.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/floating_bars.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/canvas.h"

@@ -3,11 +3,11 @@
 // or after a question; the recent files keep 30 paths, most recent first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

@@ -3,13 +3,13 @@
 // rectangle and the fading places list.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/paint/overlay_layer.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-render/canvas.h"
 #include "zand-shell/fake_shell.h"

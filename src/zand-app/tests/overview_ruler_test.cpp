@@ -4,13 +4,13 @@
 // fade on a clock the tests set.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/paint/overview_ruler.h"
 #include "zand-app/kit/fade.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document.h"

@@ -1,6 +1,6 @@
 // The command palette: folding, scores, highlighted chars and the ranked list.
 
-#include "zand-app/input/palette.h"
+#include "zand-app/input/state/palette.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

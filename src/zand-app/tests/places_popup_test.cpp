@@ -2,13 +2,13 @@
 // every char by half the size: UI 10 (small 9), editor 12 (6 px columns).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/popup_menu.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/popup_menu.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-navigation/places.h"

@@ -4,12 +4,12 @@
 // handler.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/window_region.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/document_list.h"

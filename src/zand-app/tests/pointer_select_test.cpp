@@ -3,11 +3,11 @@
 // the rows of sticky headers a caret stays below.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/pointer_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/pointer_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"

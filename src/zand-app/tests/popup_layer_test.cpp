@@ -3,11 +3,11 @@
 // 10 (4.5 at the small size 9).
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"

@@ -3,11 +3,11 @@
 // a choice or closing leaves the window.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/context_menu/popup.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/popup.h"
+#include "zand-app/settings/state/layout.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/menu_fixture.h"
 #include "zand-app/tests/window_fixture.h"

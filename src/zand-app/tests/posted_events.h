@@ -4,7 +4,7 @@
 // for as many as it expects before handing them to its window.
 
 #include "zand-app/app/jobs.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-shell/proxy_queue_close.h"
 #include "zand-shell/shell.h"
 

@@ -2,9 +2,9 @@
 // and what the window says about it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/input/window_region.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/input/state/window_region.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-app/tests/xdg_open_stub.h"

@@ -2,10 +2,10 @@
 // point of it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/preview/preview_hits.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/preview/state/preview_hits.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-editor/document.h"

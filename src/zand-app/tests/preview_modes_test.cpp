@@ -3,10 +3,10 @@
 // the source kept at the preview's line, and who takes the keys.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"

@@ -4,12 +4,12 @@
 // with "Show in Source".
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/preview_window_fixture.h"
 #include "zand-editor/document.h"
 

@@ -3,10 +3,10 @@
 // arrival order), and the small operations of the Markdown preview state.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"

@@ -3,9 +3,9 @@
 // the points of its plain text and of its regions, presses and drags.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"

@@ -3,9 +3,9 @@
 // or already have the size, and the results filed for the next frame.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/preview/paint/renditions.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-app/tests/window_fixture.h"

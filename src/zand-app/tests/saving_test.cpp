@@ -6,12 +6,12 @@
 // the save's own temporary-file hook).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-config/app_state.h"

@@ -3,9 +3,9 @@
 // bring the old font back; a blank command removes the language's entry.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/settings/fields.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-app/tests/settings_home.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/white_space.h"

@@ -3,7 +3,7 @@
 // windows that save their settings there.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-config/config_file.h"
 #include "zand-config/settings.h"
 #include "zand-platform/testing/scoped_env.h"

@@ -2,12 +2,12 @@
 // name, by typed keys and by recorded keys, and the list's geometry.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-app/settings/keys_page.h"
-#include "zand-app/settings/keys_page_state.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/keys_page_state.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-pty/wire_types.h"

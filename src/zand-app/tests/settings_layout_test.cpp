@@ -1,6 +1,6 @@
 // The settings panel's geometry and what its points hit.
 
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 
 #include <gtest/gtest.h>
 

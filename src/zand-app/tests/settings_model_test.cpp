@@ -1,7 +1,7 @@
 // The settings page's rows: which page and box they sit in, the keyboard's
 // order through them, and the labels that stay untranslated.
 
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-i18n/ui_language.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // failures that write nothing, and the lock that keeps two processes' changes.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/settings/write.h"
 #include "zand-app/tests/settings_home.h"
 #include "zand-config/settings.h"

@@ -2,12 +2,12 @@
 // from the canvas's operation log and the items it leaves for presses.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/paint/start_page.h"
-#include "zand-app/input/key_bindings.h"
-#include "zand-app/input/press_kinds.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/start_page.h"
+#include "zand-app/input/state/key_bindings.h"
+#include "zand-app/input/state/press_kinds.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-config/app_state.h"
 #include "zand-i18n/ui_language.h"

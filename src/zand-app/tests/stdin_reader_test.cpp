@@ -3,11 +3,11 @@
 // what arrived.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/stdin_document.h"
-#include "zand-app/app/stdin_reader.h"
-#include "zand-app/frame/notices.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/stdin_document.h"
+#include "zand-app/app/state/stdin_reader.h"
+#include "zand-app/frame/state/notices.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/ui_language.h"

@@ -5,12 +5,12 @@
 // model's, and undoing a save's own edit gives back the text before it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/press_kinds.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/press_kinds.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

@@ -4,12 +4,12 @@
 // interrupted slides, under the fake clock.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/press_kinds.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/press_kinds.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

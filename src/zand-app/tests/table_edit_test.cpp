@@ -3,11 +3,11 @@
 // with "^" and a selection with "[" (anchor) and "]" (head).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/input/context_menu/menu_entries.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/tests/editor_pane_fixture.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-editor/document.h"

@@ -4,12 +4,12 @@
 // sheets, the tab bar, and sheets too big to paint whole.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/paint/table_pane.h"
-#include "zand-app/preview/table_cursor_state.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/preview/state/table_cursor_state.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/table_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"

@@ -4,8 +4,8 @@
 // have left.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-editor/document.h"
 #include "zand-preview/table/delimited_table.h"

@@ -2,12 +2,12 @@
 // count, the tab's question, and the question of a window or folder close.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

@@ -3,11 +3,11 @@
 // location with Enter.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

@@ -4,13 +4,13 @@
 // as logged and, for fills, as pixels.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/paint/grid_view.h"
 #include "zand-app/terminal/row_text.h"
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -2,14 +2,14 @@
 // the desktop's link opener, and the hover under a held Ctrl on a window.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/bench_mode.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/bench_mode.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/desktop/links.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/terminal/output_references.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/terminal_ops.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"

@@ -2,11 +2,11 @@
 // at the UI size 10) and read back from the canvas's operation log.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/text_field_painting.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

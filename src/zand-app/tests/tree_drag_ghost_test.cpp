@@ -2,12 +2,12 @@
 // with fixed advances (5 px a char at the UI size 10).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/settings/state/layout.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/canvas.h"

@@ -2,7 +2,7 @@
 // copies, per-item failures, exclusive creation racing another writer, and
 // the listing job's pass-through of its numbers.
 
-#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-app/workspace/state/tree_jobs.h"
 
 #include "zand-i18n/ui_language.h"
 #include "zand-platform/testing/read_file.h"

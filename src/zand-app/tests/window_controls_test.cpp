@@ -4,10 +4,10 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/app_host.h"
-#include "zand-app/app/bench_mode.h"
+#include "zand-app/app/state/bench_mode.h"
 #include "zand-app/app/state/window_button.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/input/state/window_region.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-editor/document_list.h"
 #include "zand-render/font_discovery.h"
 #include "zand-shell/fake_shell.h"

@@ -3,8 +3,8 @@
 // shell, and one keyboard input written as a value.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-pty/wire_types.h"
 #include "zand-render/window_renderer.h"

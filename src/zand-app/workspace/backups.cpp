@@ -3,9 +3,9 @@
 // window closes or the process exits, and the files a pass leaves behind.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/user_event.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -2,8 +2,8 @@
 #include "zand-app/preview/preview_panes.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/command_line.h"
-#include "zand-app/app/window_documents.h"
+#include "zand-app/app/state/command_line.h"
+#include "zand-app/app/state/window_documents.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/utf8.h"
 

@@ -7,7 +7,7 @@
 // with the last session's folder and tabs).
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document.h"
 

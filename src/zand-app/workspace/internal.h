@@ -3,9 +3,9 @@
 // calls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/backups.h"
-#include "zand-app/workspace/replace_jobs.h"
-#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-app/workspace/state/backups.h"
+#include "zand-app/workspace/state/replace_jobs.h"
+#include "zand-app/workspace/state/tree_jobs.h"
 #include "zand-editor/files/file_jobs.h"
 
 namespace zand::app {

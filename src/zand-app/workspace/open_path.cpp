@@ -4,10 +4,10 @@
 // background when it is new. Also the window's recently opened files.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
-#include "zand-app/workspace/tree_rows.h"
+#include "zand-app/workspace/state/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

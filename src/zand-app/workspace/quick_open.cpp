@@ -5,12 +5,12 @@
 // quick_open_index.cpp.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-navigation/places.h"

@@ -4,9 +4,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/jobs.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/path_components.h"

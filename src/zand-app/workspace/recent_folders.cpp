@@ -3,10 +3,10 @@
 // when the file cannot be written.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/desktop/file_dialog.h"
-#include "zand-app/input/press_kinds.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/desktop/state/file_dialog.h"
+#include "zand-app/input/state/press_kinds.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"

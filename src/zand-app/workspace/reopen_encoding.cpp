@@ -3,8 +3,8 @@
 // thread; its result comes back through workspace/files/file_results.cpp.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-editor/document_list.h"

@@ -1,4 +1,4 @@
-#include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/workspace/state/replace_jobs.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/path_display.h"

@@ -3,7 +3,7 @@
 // meanwhile.
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-editor/backup_restore.h"
 #include "zand-i18n/format_message.h"

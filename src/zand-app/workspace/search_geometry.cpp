@@ -3,13 +3,13 @@
 // its list can scroll.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/layout/sidebar.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/workspace/search_fields.h"
-#include "zand-app/workspace/search_panel.h"
-#include "zand-app/workspace/search_restart.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/layout/state/sidebar.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/workspace/state/search_fields.h"
+#include "zand-app/workspace/state/search_panel.h"
+#include "zand-app/workspace/state/search_restart.h"
 
 #include <algorithm>
 

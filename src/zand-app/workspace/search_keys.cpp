@@ -5,11 +5,11 @@
 #include "zand-app/workspace/search_panel_ops.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/text_field.h"
-#include "zand-app/layout/sidebar.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/layout/state/sidebar.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-editor/document_list.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // the unsaved text of an open file, and keeping the list's selection in
 // view. Main thread only.
 
-#include "zand-app/input/context_menu/menu_action.h"
-#include "zand-app/workspace/search_fields.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/input/state/menu_action.h"
+#include "zand-app/workspace/state/search_fields.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-editor/document_list.h"
 #include "zand-workspace/project_search.h"
 

@@ -1,7 +1,7 @@
 // The search panel's display rows and its selection, which names a row by
 // the file and match it shows so that it survives the rows being rebuilt.
 
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/state/search_panel.h"
 
 #include "zand-platform/path_components.h"
 

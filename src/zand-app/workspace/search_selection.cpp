@@ -5,11 +5,11 @@
 #include "zand-app/workspace/search_panel_ops.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
+#include "zand-app/app/state/result_channels.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/layout/sidebar.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/layout/state/sidebar.h"
+#include "zand-app/workspace/state/search_panel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // after its tabs change, so that after a crash they come back as they were.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/terminal/terminal_panel.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/terminal/state/terminal_panel.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"

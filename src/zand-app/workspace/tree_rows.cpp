@@ -4,13 +4,13 @@
 // the sidebar sliding in and out.
 
 #include "zand-app/app/app.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
-#include "zand-app/sidebar/overflow_label.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/terminal/terminal_panel.h"
-#include "zand-app/workspace/tree_rows.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
+#include "zand-app/sidebar/state/overflow_label.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/terminal/state/terminal_panel.h"
+#include "zand-app/workspace/state/tree_rows.h"
 #include "zand-editor/document.h"
 #include "zand-workspace/fuzzy_score.h"
 

@@ -1,7 +1,7 @@
 #include "zand-app/workspace/unkept_texts.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -11,7 +11,7 @@
 // a process run or a callback.
 
 #include "zand-app/app/update/feed.h"
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-shell/shell.h"
 
 #include <filesystem>

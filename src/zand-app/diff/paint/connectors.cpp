@@ -2,11 +2,11 @@
 // middle strip, and the fading flash over a change just reverted.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-render/canvas.h"
 
 #include <algorithm>

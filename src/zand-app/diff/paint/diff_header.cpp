@@ -3,13 +3,13 @@
 // sides.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-i18n/cached_message.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"

@@ -5,13 +5,13 @@
 // columns are worked out once, when something on it needs them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/paint/diff_paint.h"
 #include "zand-app/editor/paint/glyph_row.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-core/display_width.h"
 #include "zand-editor/document.h"
 #include "zand-editor/find/search_matcher.h"

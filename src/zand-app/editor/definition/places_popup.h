@@ -1,7 +1,7 @@
 #pragma once
 // The open places popup: the definitions, usages or bookmarks it lists and
 // what its painter keeps between frames. Its anchor, filter, selected row,
-// scroll and animations are quick open's (app/window_state.h).
+// scroll and animations are quick open's (app/state/window_state.h).
 
 #include "zand-navigation/place.h"
 

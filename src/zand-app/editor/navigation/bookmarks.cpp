@@ -5,7 +5,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/internal.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

@@ -2,11 +2,11 @@
 // and the file; and the drop-down listing a segment's folder.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/navigation/breadcrumb.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/frame/paint/status_bar.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/state/status_bar.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The breadcrumb's drop-down: a folder's entries as popup items.
 
-#include "zand-app/frame/popup_menu.h"
+#include "zand-app/frame/state/popup_menu.h"
 
 #include <cstddef>
 #include <filesystem>

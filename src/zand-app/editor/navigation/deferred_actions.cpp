@@ -3,8 +3,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/workspace/files/window_files.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/workspace/state/window_files.h"
 #include "zand-editor/document.h"
 #include "zand-editor/preview_paths.h"
 

@@ -3,7 +3,7 @@
 // it, kept while the file's tab is still loading (App::place_location_action
 // queues or runs them).
 
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/deferred_actions.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
 #include "zand-editor/document_list.h"
 

@@ -4,9 +4,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/editor/navigation/key_path_state.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/frame/paint/status_bar.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

@@ -2,7 +2,7 @@
 // its text, dropped when its document closed first.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 #include "zand-editor/document_list.h"
 
 #include <algorithm>

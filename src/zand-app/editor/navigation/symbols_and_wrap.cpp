@@ -2,10 +2,10 @@
 // a change of word wrap did to it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/navigation/navigation_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/editor/navigation/text_tab.h"
-#include "zand-app/sidebar/tree_view_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

@@ -2,12 +2,12 @@
 // pointer towards the caret's line.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/notices.h"
+#include "zand-app/frame/state/notices.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-platform/unicode.h"
 #include "zand-render/canvas.h"

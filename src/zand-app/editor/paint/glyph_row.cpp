@@ -5,8 +5,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-core/display_width.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/canvas.h"

@@ -3,14 +3,14 @@
 // rectangles become the window's panel buttons.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-render/font_set.h"
 
 #include <algorithm>

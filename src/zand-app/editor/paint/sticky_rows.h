@@ -6,7 +6,7 @@
 // a repaint for a blink or a hover does not look for them again. Main thread
 // only.
 
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/paint/line_view.h"
 #include "zand-editor/sticky_scroll.h"
 #include "zand-render/geometry.h"

@@ -3,7 +3,7 @@
 // path copied into the target folder under a free name, in order, stopping
 // at the first failure.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 
 #include <filesystem>
 #include <vector>

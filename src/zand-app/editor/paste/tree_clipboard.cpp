@@ -3,8 +3,8 @@
 // or offers a pasted text or image as a new file.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/editor/editor_pane.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/paste/paste_files_job.h"
 #include "zand-config/app_state.h"

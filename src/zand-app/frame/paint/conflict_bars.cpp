@@ -3,13 +3,13 @@
 // pointer handling.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/floating_bars.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/floating_bars.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/kit/floating_box.h"
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document_list.h"
 #include "zand-git/conflict_region.h"
 #include "zand-i18n/format_message.h"

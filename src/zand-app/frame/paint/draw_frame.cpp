@@ -2,18 +2,18 @@
 // Each layer logs its name while logging is on, so the order stays checkable.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/dialog.h"
-#include "zand-app/frame/paint/start_page.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/start_page.h"
 #include "zand-app/frame/paint/tooltips.h"
-#include "zand-app/frame/paint/top_bar.h"
-#include "zand-app/input/pointer_state.h"
+#include "zand-app/frame/state/top_bar.h"
+#include "zand-app/input/state/pointer_state.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-app/settings/paint.h"
 #include "zand-app/sidebar/paint/sidebar.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/terminal/paint/panel_view.h"
 
 #include <algorithm>

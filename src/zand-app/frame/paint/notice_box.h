@@ -2,7 +2,7 @@
 // One error notice box: the warning icon, the message and an optional
 // action button, at the top right of the editor area.
 
-#include "zand-app/frame/floating_bars.h"
+#include "zand-app/frame/state/floating_bars.h"
 #include "zand-render/canvas.h"
 
 #include <optional>

@@ -2,8 +2,8 @@
 // The overlays that zoom in and out: the top-bar prompt, quick open and the
 // modal Git form, and what the modal layer paints.
 
-#include "zand-app/git/git_form.h"
-#include "zand-app/workspace/paint/prompt.h"
+#include "zand-app/git/state/git_form.h"
+#include "zand-app/workspace/state/prompt.h"
 #include "zand-render/canvas.h"
 
 namespace zand::app {

@@ -3,7 +3,7 @@
 // suffix, the strip's geometry, revealing a tab and placing a dragged one.
 // The painter (App::draw_tab_strip) applies them every frame.
 
-#include "zand-app/frame/tab_strip_state.h"
+#include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/kit/text_drawing.h"
 
 #include <optional>

@@ -1,10 +1,9 @@
 #pragma once
-// The hover tooltip: a small card near the element the pointer rested on
-// for half a second.
+// What the window does with the records of zand-app/frame/state/tooltips.h.
 
+#include "zand-app/frame/state/tooltips.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-render/canvas.h"
-
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -12,18 +11,6 @@
 namespace zand::app {
 
 struct App;
-
-inline constexpr std::chrono::milliseconds TOOLTIP_DELAY{500};
-
-// The text of the last tooltip painted, kept while its element and what
-// its wording reads stay the same, so that a frame showing it builds
-// nothing.
-struct TooltipText {
-    bool valid = false;
-    PointerTarget target;
-    uint64_t key = 0;
-    std::string text;
-};
 
 void draw_tooltips(App& app, render::Canvas& canvas);
 

@@ -3,14 +3,14 @@
 // toggle, and the window's own controls when it draws its decorations.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/paint/top_bar.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/top_bar.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"
 #include "zand-editor/document.h"

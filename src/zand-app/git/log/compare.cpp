@@ -3,11 +3,11 @@
 // that tab's next and previous file.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"
 #include "zand-app/git/log/details_text.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/log_jobs.h"
 #include "zand-app/git/operations.h"
 #include "zand-i18n/format_message.h"

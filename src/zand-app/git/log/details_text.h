@@ -3,7 +3,7 @@
 // files its details pane lists, and the text lines of that pane under a
 // point. Main thread only.
 
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 
 #include <optional>
 #include <span>

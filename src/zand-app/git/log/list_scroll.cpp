@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/internal.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-editor/document.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // compared commits, and a commit file's diff for its tab.
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_tabs.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/diff/state/diff_tabs.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"

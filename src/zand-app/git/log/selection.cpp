@@ -4,10 +4,10 @@
 // back and forward through them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/log_jobs.h"
 
 #include <algorithm>

@@ -5,12 +5,12 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_state.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_state.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-render/canvas.h"
 #include "zand-render/theme.h"
 

@@ -2,7 +2,7 @@
 // The details pane of a history tab: the selected commit or the comparison,
 // with its changed files, painted after the commit list.
 
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-render/canvas.h"
 #include "zand-render/geometry.h"
 

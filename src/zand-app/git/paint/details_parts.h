@@ -3,7 +3,7 @@
 // key hints, the commit kept on screen while the next one loads, and the
 // changed-file list (also the comparison's). Main thread only.
 
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-render/canvas.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // matches, shortened dates, graph geometry), which tests check on their own.
 // Main thread only.
 
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/paint/paint_basics.h"
 #include "zand-git/graph.h"
 #include "zand-git/log.h"

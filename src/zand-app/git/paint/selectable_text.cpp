@@ -2,12 +2,12 @@
 // that the pointer can select, and its chips of keys.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/log/git_log_tab.h"
+#include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/paint/details_parts.h"
 #include "zand-app/git/paint/paint_basics.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-platform/utf8.h"
 #include "zand-render/canvas.h"
 #include "zand-render/font_set.h"

@@ -2,12 +2,12 @@
 // commit panel's menus, change-list rows, history filters and commits.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/git_menu_view.h"
-#include "zand-app/git/git_state.h"
+#include "zand-app/git/state/git_state.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-app/input/internal.h"
 #include "zand-i18n/format_message.h"
 #include "zand-platform/open_folder.h"

@@ -1,6 +1,6 @@
 // The action vocabulary's fixed tables: labels and commands.
 
-#include "zand-app/input/context_menu/menu_action.h"
+#include "zand-app/input/state/menu_action.h"
 
 #include "zand-editor/files/text_encoding.h"
 #include "zand-i18n/cached_message.h"

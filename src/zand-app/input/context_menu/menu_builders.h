@@ -3,7 +3,7 @@
 // the small predicates the builders and runners share. Main thread only.
 
 #include "zand-app/input/context_menu/menu_entries.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 #include "zand-workspace/file_tree.h"
 
 #include <cstdint>

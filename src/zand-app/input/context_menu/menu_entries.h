@@ -1,16 +1,12 @@
 #pragma once
-// What a context menu holds before it is shown: a tree of entries (actions,
-// alternate actions, separators, submenus), kept while the menu is open so
-// that a chosen number finds its action; and the built items the popup
-// shows, with texts, shortcuts, icons and check marks made once when the
-// menu opens. Main thread only.
+// What the window does with the records of zand-app/input/state/menu_entries.h.
 
-#include "zand-app/frame/popup_menu.h"
-#include "zand-app/input/context_menu/menu_action.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/input/state/menu_entries.h"
+#include "zand-app/frame/state/popup_menu.h"
+#include "zand-app/input/state/menu_action.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,72 +17,25 @@ namespace zand::app {
 
 struct App;
 
-struct MenuEntry {
-    enum class Kind : uint8_t { Item = 0, AlternateItem = 1, Separator = 2, Submenu = 3, CheckedSubmenu = 4 };
-    Kind kind = Kind::Item;
-    // Items and alternate items: whether the item can be chosen.
-    bool enabled = true;
-    MenuAction action;
-    // Submenus: the label and the entries inside.
-    std::string title;
-    std::vector<MenuEntry> children;
-
-    static MenuEntry item(MenuAction action, bool enabled = true) {
-        return {Kind::Item, enabled, action, {}, {}};
-    }
-    static MenuEntry alternate(MenuAction action, bool enabled = true) {
-        return {Kind::AlternateItem, enabled, action, {}, {}};
-    }
-    static MenuEntry separator() { return {Kind::Separator, false, {}, {}, {}}; }
-    static MenuEntry submenu(std::string title, std::vector<MenuEntry> children, bool checked = false) {
-        return {
-            checked ? Kind::CheckedSubmenu : Kind::Submenu, true, {}, std::move(title), std::move(children)};
-    }
-};
-
-// A deep copy (the entries own their texts).
-std::vector<MenuEntry> clone_menu_entries(std::span<const MenuEntry> entries);
-
-struct MenuItemTexts {
-    std::string label;
-    std::optional<std::string> description;
-    std::optional<std::string> detail;
-    bool operator==(const MenuItemTexts&) const = default;
-};
-
 // The shown items of `entries` in the menu's shortcut context. `counter`
 // is shared by the whole build of one menu, starting at 0: items and
 // alternate items are numbered depth-first from 1.
 std::vector<MenuItem> build_menu_items(const App& app, std::span<const MenuEntry> entries,
                                        BindingContext context, uint64_t& counter);
-// The shortcut text an item of `action` shows in `context`; empty for none.
-std::string menu_item_shortcut(const MenuAction& action, BindingContext context);
+
 // The texts of an action item, by the window's state.
 MenuItemTexts menu_item_texts(const App& app, const MenuAction& action);
-// Entry texts with `label` alone.
-MenuItemTexts plain_menu_label(std::string label);
 
 // The first worktree other than the window's own that exists and has
 // `branch` checked out.
 std::optional<size_t> worktree_index_with_branch(const App& app, std::string_view branch);
+
 // A worktree other than the window's own whose folder is missing has
 // `branch` checked out.
 bool worktree_has_stale_branch(const App& app, std::string_view branch);
+
 // The folder, for display, where a new worktree named `name` (a short
 // default without one) would be created; empty without a repository.
 std::string worktree_menu_entries(const App& app, std::optional<std::string_view> name);
-
-// Appends `group` after a separator when `entries` is not empty; an empty
-// group adds nothing.
-void append_menu_group(std::vector<MenuEntry>& entries, std::vector<MenuEntry> group);
-// The action of the n-th numbered entry (depth-first, from 1); none for 0
-// or past the last.
-std::optional<MenuAction> menu_find_nth_entry(std::span<const MenuEntry> entries, uint64_t n);
-// The tree, submenus included, holds an enabled item or alternate item
-// whose action equals `action`.
-bool menu_has_enabled_action(std::span<const MenuEntry> entries, const MenuAction& action);
-
-// One stash's submenu of the branch menu: apply, pop, a separator, drop.
-MenuEntry stash_submenu(const git::GitStash& stash, uint64_t index, bool busy);
 
 } // namespace zand::app

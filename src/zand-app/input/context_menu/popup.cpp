@@ -1,6 +1,6 @@
 // The popup's model: highlight, entering items, hit testing.
 
-#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/input/state/popup.h"
 
 #include "zand-app/kit/hit_rect.h"
 

@@ -1,11 +1,11 @@
 // An open menu's keys, presses, wheel and pointer, and its closing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
+#include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/navigation/breadcrumb.h"
-#include "zand-app/input/context_menu/popup.h"
+#include "zand-app/input/state/popup.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // menu asks of a command block.
 
 #include "zand-app/app/app.h"
-#include "zand-app/input/context_menu/menu_action.h"
-#include "zand-app/terminal/terminal_panel.h"
+#include "zand-app/input/state/menu_action.h"
+#include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"
 

@@ -2,12 +2,12 @@
 // path and tab predicates the menu builders share with them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/git_menu_view.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/input/internal.h"
-#include "zand-app/sidebar/sidebar_state.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-workspace/file_tree.h"
 

@@ -5,8 +5,8 @@
 #include "zand-app/preview/paint/renditions.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/preview/preview_jobs.h"
 #include "zand-app/preview/preview_panes.h"
 #include "zand-config/app_state.h"

@@ -2,7 +2,7 @@
 // The search view's result rows, painted one at a time by the search view
 // (draw_search_view, sidebar/paint/sidebar.h). Main thread only.
 
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-render/canvas.h"
 
 #include <cstddef>

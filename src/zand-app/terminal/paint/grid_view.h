@@ -4,7 +4,7 @@
 // command's row, the cursor and the input method's preedit text. The panel
 // painter decides which rows go where and builds each row's highlights.
 
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 #include "zand-pty/wire_types.h"
 #include "zand-render/canvas.h"
 #include "zand-render/geometry.h"

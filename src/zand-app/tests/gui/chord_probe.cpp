@@ -2,7 +2,7 @@
 // line, so that a test can see what real X key presses become. It tracks the
 // modifiers and turns presses into chords the way a zand window does.
 
-#include "zand-app/input/key_chord.h"
+#include "zand-app/input/state/key_chord.h"
 #include "zand-platform/unicode.h"
 #include "zand-shell/shell.h"
 

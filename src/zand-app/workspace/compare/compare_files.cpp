@@ -2,8 +2,8 @@
 // comparison opens as a named tab at its first change.
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_tabs.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/diff/state/diff_tabs.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/workspace/compare/file_comparison.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"

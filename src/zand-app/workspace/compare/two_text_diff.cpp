@@ -2,7 +2,7 @@
 // popup's removed lines: the diff tabs' own computation, so the popup marks
 // the same words a diff tab does.
 
-#include "zand-app/git/change_popup_view.h"
+#include "zand-app/git/state/change_popup_view.h"
 #include "zand-editor/diff_view.h"
 
 namespace zand::app {

@@ -2,8 +2,8 @@
 // changed, compared, taken from disk or kept.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-app/workspace/internal.h"

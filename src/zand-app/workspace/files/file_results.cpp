@@ -5,8 +5,8 @@
 // the path of an unchanged document copies nothing and allocates nothing.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/workspace/files/file_drain.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-app/workspace/internal.h"

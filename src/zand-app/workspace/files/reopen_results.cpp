@@ -1,8 +1,8 @@
 // A document read again in another encoding: the result put into it.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/editor_pane.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/editor/state/editor_pane.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

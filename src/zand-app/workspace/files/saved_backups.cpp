@@ -3,8 +3,8 @@
 // the set goes, or the next start would bring older text back.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/workspace/backups.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -2,9 +2,9 @@
 // still the one the document was read from, and writable, is written.
 
 #include "zand-app/app/app.h"
-#include "zand-app/editor/find_state.h"
-#include "zand-app/input/commands.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/editor/state/find_state.h"
+#include "zand-app/input/state/commands.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

@@ -2,9 +2,9 @@
 // path under it follows, so that a later save writes to the new place.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/close_request.h"
-#include "zand-app/editor/navigation/navigation_state.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/app/state/close_request.h"
+#include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-editor/document_list.h"
 #include "zand-platform/path_components.h"
 #include "zand-workspace/file_index.h"

@@ -3,8 +3,8 @@
 // that apply.
 
 #include "zand-app/app/app.h"
-#include "zand-app/desktop/file_dialog.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/desktop/state/file_dialog.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-editor/document.h"

@@ -3,8 +3,8 @@
 // successful save tells the rest of the window.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/result_channels.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/result_channels.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"

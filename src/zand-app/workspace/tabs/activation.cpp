@@ -3,11 +3,11 @@
 // kept after a close-box click.
 
 #include "zand-app/app/app.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/input/context_menu/menu_kind.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/layout/layout.h"
-#include "zand-app/settings/layout.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/input/state/menu_kind.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/layout/state/layout.h"
+#include "zand-app/settings/state/layout.h"
 #include "zand-editor/document_list.h"
 
 #include <utility>

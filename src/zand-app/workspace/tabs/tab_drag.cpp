@@ -4,11 +4,11 @@
 // the dragged block passes their middle and slide into their new slots.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/editor/find_state.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/paint/tab_strip.h"
-#include "zand-app/frame/tab_strip_state.h"
-#include "zand-app/input/input_state.h"
+#include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/input/state/input_state.h"
 #include "zand-app/workspace/tabs/tab_slots.h"
 #include "zand-editor/document_list.h"
 

@@ -6,15 +6,15 @@
 // paints and the timed work opens and scrolls.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/press_kinds.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/press_kinds.h"
 #include "zand-app/kit/hit_rect.h"
-#include "zand-app/sidebar/overflow_label.h"
-#include "zand-app/sidebar/sidebar_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/workspace/tree/tree_commands.h"
-#include "zand-app/workspace/tree_rows.h"
+#include "zand-app/sidebar/state/overflow_label.h"
+#include "zand-app/sidebar/state/sidebar_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/workspace/state/tree_commands.h"
+#include "zand-app/workspace/state/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/path_components.h"
 

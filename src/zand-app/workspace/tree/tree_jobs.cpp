@@ -1,4 +1,4 @@
-#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-app/workspace/state/tree_jobs.h"
 
 #include "zand-i18n/format_message.h"
 #include "zand-platform/file_copy.h"

@@ -4,10 +4,10 @@
 // or copy. Paths are handled by their bytes, whatever their names hold.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/app_shared.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/workspace/tree/tree_jobs.h"
+#include "zand-app/app/state/app_shared.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/workspace/state/tree_jobs.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

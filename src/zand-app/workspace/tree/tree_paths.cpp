@@ -3,7 +3,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/workspace/internal.h"
-#include "zand-app/workspace/search_panel.h"
+#include "zand-app/workspace/state/search_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

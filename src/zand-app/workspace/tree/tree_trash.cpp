@@ -3,12 +3,12 @@
 // others done; tabs without unsaved changes under a trashed path close.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/window_state.h"
-#include "zand-app/frame/dialog.h"
+#include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/dialog_answers.h"
-#include "zand-app/sidebar/tree_view_state.h"
-#include "zand-app/workspace/search_panel.h"
-#include "zand-app/workspace/tree/tree_commands.h"
+#include "zand-app/sidebar/state/tree_view_state.h"
+#include "zand-app/workspace/state/search_panel.h"
+#include "zand-app/workspace/state/tree_commands.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

@@ -1,4 +1,4 @@
-#include "zand-app/workspace/watch/watch_batch.h"
+#include "zand-app/workspace/state/watch_batch.h"
 #include "zand-app/workspace/watch/path_order.h"
 
 #include "zand-platform/path_components.h"

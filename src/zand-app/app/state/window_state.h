@@ -5,9 +5,9 @@
 
 #include "zand-app/kit/animation.h"
 #include "zand-app/kit/text_field.h"
-#include "zand-app/input/palette.h"
+#include "zand-app/input/state/palette.h"
 #include "zand-app/kit/pointer_target.h"
-#include "zand-app/layout/layout.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/kit/terminal_palette.h"
 #include "zand-navigation/outline_symbols.h"
 #include "zand-shell/shell.h"

@@ -2,7 +2,7 @@
 // What the quick-open painter keeps from frame to frame, so that a frame
 // showing the same list again formats, matches and allocates nothing.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 #include "zand-workspace/fuzzy_score.h"
 
 #include <cstdint>

@@ -6,10 +6,10 @@
 //
 // Threads: jobs send from any thread; the main thread receives.
 
-#include "zand-app/git/diff_rebuild_job.h"
-#include "zand-app/preview/preview_messages.h"
-#include "zand-app/workspace/tree/tree_jobs.h"
-#include "zand-app/workspace/replace_jobs.h"
+#include "zand-app/git/state/diff_rebuild_job.h"
+#include "zand-app/preview/state/preview_messages.h"
+#include "zand-app/workspace/state/tree_jobs.h"
+#include "zand-app/workspace/state/replace_jobs.h"
 #include "zand-editor/files/file_jobs.h"
 #include "zand-editor/files/save_job.h"
 #include "zand-editor/job_generations.h"

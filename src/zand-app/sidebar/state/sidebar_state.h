@@ -4,7 +4,7 @@
 // the header tools' fades. Main thread only.
 
 #include "zand-app/kit/animation.h"
-#include "zand-app/input/context_menu/menu_kind.h"
+#include "zand-app/input/state/menu_kind.h"
 
 #include <array>
 #include <cstdint>

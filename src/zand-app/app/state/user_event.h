@@ -7,7 +7,7 @@
 // `App::on_job_result`. A payload belongs to its event: the handler takes
 // what it needs and the rest goes with the event.
 
-#include "zand-app/app/command_line.h"
+#include "zand-app/app/state/command_line.h"
 #include "zand-app/format/state/tool_answer.h"
 #include "zand-app/workspace/state/close_answer.h"
 #include "zand-editor/files/text_encoding.h"

@@ -4,7 +4,7 @@
 // tree. Plain functions of their inputs; sending and posting the results is
 // left to the window that starts them.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-workspace/directory_listing.h"
 
 #include <cstdint>

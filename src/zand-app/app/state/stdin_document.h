@@ -3,7 +3,7 @@
 // the receiving end of the reader's channel, dropped once the reader is
 // done.
 
-#include "zand-app/app/stdin_reader.h"
+#include "zand-app/app/state/stdin_reader.h"
 #include "zand-platform/channel.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // a batch once their debounce has passed; the tree folders listed again in
 // the background, each by the number of its newest request. Main thread only.
 
-#include "zand-app/workspace/watch/watch_batch.h"
+#include "zand-app/workspace/state/watch_batch.h"
 #include "zand-platform/path_set.h"
 #include "zand-shell/shell.h"
 

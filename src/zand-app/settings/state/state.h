@@ -8,8 +8,8 @@
 
 #include "zand-app/kit/animation.h"
 #include "zand-app/kit/text_field.h"
-#include "zand-app/settings/hit.h"
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/hit.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-config/settings.h"
 #include "zand-render/geometry.h"
 #include "zand-render/snapshot.h"

@@ -3,7 +3,7 @@
 // (which opens submenus), and finding the level and item under a point from
 // what the painter recorded. Pure over the levels; main thread only.
 
-#include "zand-app/frame/popup_menu.h"
+#include "zand-app/frame/state/popup_menu.h"
 
 #include <cstdint>
 #include <filesystem>

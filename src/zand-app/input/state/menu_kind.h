@@ -4,9 +4,9 @@
 // lists the menu showed, and the popup. At most one per window. Main thread
 // only.
 
-#include "zand-app/frame/popup_menu.h"
-#include "zand-app/input/context_menu/menu_entries.h"
-#include "zand-app/input/key_bindings.h"
+#include "zand-app/frame/state/popup_menu.h"
+#include "zand-app/input/state/menu_entries.h"
+#include "zand-app/input/state/key_bindings.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
 

@@ -3,8 +3,8 @@
 // edited, for documents too long to diff on the main thread: the job diffs
 // the two texts on the worker pool and hands the result back with them.
 
-#include "zand-app/app/user_event.h"
-#include "zand-app/diff/diff_tabs.h"
+#include "zand-app/app/state/user_event.h"
+#include "zand-app/diff/state/diff_tabs.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/rope.h"
 #include "zand-shell/shell.h"

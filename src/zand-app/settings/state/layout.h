@@ -3,9 +3,9 @@
 // Recomputed whenever it is needed (a single pass over a few dozen rows, no
 // text measured), so nothing is kept between frames. Logical pixels.
 
-#include "zand-app/settings/hit.h"
-#include "zand-app/settings/model.h"
-#include "zand-app/settings/state.h"
+#include "zand-app/settings/state/hit.h"
+#include "zand-app/settings/state/model.h"
+#include "zand-app/settings/state/state.h"
 #include "zand-render/geometry.h"
 
 #include <array>

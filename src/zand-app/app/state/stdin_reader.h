@@ -3,7 +3,7 @@
 // that turns what arrives into whole chars, sends the pieces to the window
 // and wakes it after each one.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/channel.h"
 #include "zand-platform/error.h"
 #include "zand-shell/shell.h"

@@ -2,7 +2,7 @@
 // What the pointer is over on the settings page: the result of its hit test
 // and the page's hovered element, which the painters compare controls with.
 
-#include "zand-app/settings/model.h"
+#include "zand-app/settings/state/model.h"
 #include "zand-config/settings.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // What the windows of a process share, and what a window asks of the
 // process. Main thread only.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-platform/borrow_cell.h"
 
 #include <filesystem>

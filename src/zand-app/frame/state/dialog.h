@@ -4,7 +4,7 @@
 // turns the pressed button into at most one event; the window handles that
 // event at once, as it handles a job's. Main thread only.
 
-#include "zand-app/app/user_event.h"
+#include "zand-app/app/state/user_event.h"
 #include "zand-render/geometry.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the running status refresh and the running operation. Every Git view reads
 // it; only the main thread touches it.
 
-#include "zand-app/git/tree_git_states.h"
+#include "zand-app/git/state/tree_git_states.h"
 #include "zand-git/context.h"
 #include "zand-git/ignore_cache.h"
 #include "zand-git/stash.h"

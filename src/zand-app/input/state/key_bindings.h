@@ -3,9 +3,9 @@
 // scopes its rows apply in, the lookup of a pressed chord, and the texts
 // that show a command's shortcut.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 #include "zand-app/kit/focus.h"
-#include "zand-app/input/key_chord.h"
+#include "zand-app/input/state/key_chord.h"
 
 #include <array>
 #include <optional>

@@ -2,7 +2,7 @@
 // What a window's key, input-method and pointer handling keeps between
 // events. Main thread only.
 
-#include "zand-app/input/key_chord.h"
+#include "zand-app/input/state/key_chord.h"
 #include "zand-shell/shell.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // with a small payload, their static labels and the commands that carry 38
 // of them out. Fixed tables, read-only; any thread.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // The command palette's matching: how a query is folded, scored against a
 // command's label and English name, and which chars a row highlights.
 
-#include "zand-app/input/commands.h"
+#include "zand-app/input/state/commands.h"
 
 #include <cstdint>
 #include <optional>

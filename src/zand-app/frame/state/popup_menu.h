@@ -5,7 +5,7 @@
 // and writes where it put the level and its items back into it, for the
 // pointer and the keys to read until the next frame. Main thread only.
 
-#include "zand-app/input/context_menu/menu_action.h"
+#include "zand-app/input/state/menu_action.h"
 #include "zand-render/geometry.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "zand-app/kit/animation.h"
 #include "zand-app/kit/text_field.h"
-#include "zand-app/terminal/terminal_tab.h"
+#include "zand-app/terminal/state/terminal_tab.h"
 #include "zand-pty/host_connection.h"
 #include "zand-pty/wire_types.h"
 #include "zand-render/geometry.h"
