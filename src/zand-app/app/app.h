@@ -347,7 +347,7 @@ derive_recent_paths(std::span<const std::optional<std::filesystem::path>> tab_pa
 // The remote operations of the commit panel; Sync is its sync button's.
 enum class GitRemoteOp : uint8_t { Fetch, Push, Pull, Continue, Abort, Sync };
 
-// A new window's documents (app/window_documents.h).
+// A new window's documents (app/state/window_documents.h).
 struct WindowDocuments;
 
 struct App {
@@ -818,7 +818,7 @@ struct App {
     // ---- Editor pane: edit actions at every cursor (editor/edit_apply.cpp,
     // editor/multi_cursor_edit.cpp).
     // The clipboard, the fold animation, the painted sticky rows and the
-    // find bar's search (editor/editor_pane.h).
+    // find bar's search (editor/state/editor_pane.h).
     EditorPane& pane;
     // [edit actions]
 
@@ -1375,14 +1375,14 @@ struct App {
     float sidebar_width = 300;
     Animation& sidebar_animation;
     float sidebar_animation_from = 0;
-    // The view shown, its switch and its header state (sidebar/sidebar_state.h).
+    // The view shown, its switch and its header state (sidebar/state/sidebar_state.h).
     SidebarState& sidebar;
     bool client_decorations = true;
     std::optional<float>& split_ratio;
     bool find_bar_visible = false;
     bool replace_visible = false;
     QuickOpenState& quick_open;
-    // The terminal panel (terminal/terminal_panel.h).
+    // The terminal panel (terminal/state/terminal_panel.h).
     TerminalPanel& terminal;
     std::optional<uint64_t>& last_wrap_columns;
     void relayout();

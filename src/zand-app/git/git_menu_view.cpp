@@ -1,10 +1,10 @@
 // The menus' view of the window's Git state.
 
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/log/operations.h"
 

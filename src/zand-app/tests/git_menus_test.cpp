@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/git/commit_panel.h"
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"

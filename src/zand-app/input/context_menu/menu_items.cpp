@@ -5,7 +5,7 @@
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/paint/tab_suffix.h"
 #include "zand-app/git/state/blame_state.h"
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-app/input/internal.h"

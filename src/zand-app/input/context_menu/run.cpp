@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/desktop/state/file_dialog.h"
 #include "zand-app/editor/state/find_state.h"
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/input/internal.h"

@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/close_request.h"
 #include "zand-app/editor/state/find_state.h"
-#include "zand-app/git/git_menu_view.h"
+#include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/input/context_menu/menu_builders.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
