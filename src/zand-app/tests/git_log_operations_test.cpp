@@ -11,6 +11,7 @@
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/operations.h"
+#include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-app/tests/git_window.h"
 #include "zand-app/tests/window_fixture.h"

@@ -8,6 +8,7 @@
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/operations.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

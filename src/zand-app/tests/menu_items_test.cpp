@@ -6,6 +6,7 @@
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-app/settings/state/state.h"
 #include "zand-app/tests/window_fixture.h"

@@ -9,6 +9,7 @@
 #include "zand-app/editor/navigation/key_path_state.h"
 #include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/format/state/format_state.h"
+#include "zand-app/frame/paint/status_items.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/paint/status_bar.h"
 #include "zand-app/git/state/git_state.h"

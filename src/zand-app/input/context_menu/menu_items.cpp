@@ -7,6 +7,7 @@
 #include "zand-app/git/state/blame_state.h"
 #include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/git/state/git_state.h"
+#include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-app/input/internal.h"
 #include "zand-app/settings/state/state.h"

@@ -6,6 +6,7 @@
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/state/git_menu_view.h"
 #include "zand-app/input/context_menu/menu_builders.h"
+#include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/popup.h"
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/preview/preview_panes.h"
