@@ -18,7 +18,7 @@
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/layout_pass.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

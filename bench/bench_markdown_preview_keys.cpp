@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document_list.h"

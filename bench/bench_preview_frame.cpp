@@ -11,7 +11,7 @@
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/paint/editor_area_kind.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

@@ -8,7 +8,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/state/find_state.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

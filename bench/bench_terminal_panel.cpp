@@ -4,7 +4,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
+#include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/layout/state/layout.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-render/window_renderer.h"

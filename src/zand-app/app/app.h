@@ -307,9 +307,9 @@ struct FileDrain;
 struct KeyPathState;
 struct PlacesPopup;
 struct PlaceSearch;
-// The preview panes' state (preview/preview_panes.h).
+// The preview panes' state (preview/state/preview_panes.h).
 struct PreviewPanes;
-// What a point of the terminal panel is for a context menu (terminal/terminal_ops.h).
+// What a point of the terminal panel is for a context menu (terminal/state/terminal_ops.h).
 struct TerminalGridHit;
 // The diff tab's pointer queries (diff/diff_pointer.h).
 struct DiffRightOffset;
@@ -1770,7 +1770,7 @@ struct App {
     // ---- The terminal panel's operations that other rooms call
     // (terminal/: helper_link.cpp, panel_state.cpp, tab_strip.cpp,
     // terminal_find.cpp, error_locations.cpp, open_terminals.cpp,
-    // terminal_pointer.cpp); the rest are terminal/terminal_ops.h's.
+    // terminal_pointer.cpp); the rest are terminal/internal.h's.
     // The redraw's duties once a frame was handed over: the strip's ended
     // animations dropped, the owed FrameShown and the focus reports.
     void after_terminal_frame();

@@ -1,7 +1,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/app/state/window_documents.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-config/settings.h"
 #include "zand-render/theme.h"
 

@@ -11,7 +11,7 @@
 #include "zand-app/app/state/window_documents.h"
 #include "zand-app/frame/fonts.h"
 #include "zand-app/git/state/commit_panel.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/workspace/first_window.h"
 #include "zand-config/config_file.h"
 #include "zand-config/settings.h"

@@ -11,7 +11,7 @@
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/state/layout.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-editor/document.h"
 #include "zand-render/canvas.h"

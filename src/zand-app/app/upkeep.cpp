@@ -11,7 +11,7 @@
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/state/git_log_tab.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/terminal/state/terminal_panel.h"

@@ -9,7 +9,7 @@
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/themes.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/tree_commands.h"
 #include "zand-app/workspace/unkept_texts.h"

@@ -7,7 +7,7 @@
 #include "zand-app/desktop/desktop_bridge.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/state/editor_area_kind.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"

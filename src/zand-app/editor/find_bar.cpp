@@ -7,7 +7,7 @@
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/state/find_bar_button.h"
 #include "zand-app/layout/state/layout.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-config/app_state.h"

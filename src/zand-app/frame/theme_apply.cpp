@@ -5,7 +5,7 @@
 #include "zand-app/app/state/app_shared.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-render/color.h"
 #include "zand-render/window_renderer.h"
 

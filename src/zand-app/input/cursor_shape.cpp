@@ -12,7 +12,7 @@
 #include "zand-app/git/state/git_form_target.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/input/state/pointer_state.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/terminal/state/terminal_panel.h"

@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-editor/edit_action.h"
 #include "zand-preview/markdown/markdown_table_cells.h"
 

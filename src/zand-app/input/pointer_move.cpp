@@ -18,7 +18,7 @@
 #include "zand-app/kit/scroll_area.h"
 #include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/settings/state/layout.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/terminal/selection_text.h"
 #include "zand-app/terminal/state/mouse_report.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/tree_rows.h"
 #include "zand-config/settings.h"

@@ -14,7 +14,7 @@
 #include "zand-app/git/log/list_scroll.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/hit_rect.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/overflow_label.h"
 #include "zand-app/sidebar/state/sidebar_state.h"

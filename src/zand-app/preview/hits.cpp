@@ -5,7 +5,7 @@
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/links.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-platform/unicode.h"
 
 #include <algorithm>

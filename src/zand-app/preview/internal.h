@@ -2,6 +2,24 @@
 // What the files of the previews share of the window, and no other room calls.
 
 #include "zand-app/app/app.h"
+#include "zand-app/preview/state/preview_panes.h"
+#include "zand-app/preview/layout/layout_context.h"
+#include "zand-app/preview/layout/preview_layout.h"
+#include "zand-app/preview/state/relayout_animation.h"
+#include "zand-editor/document.h"
+#include "zand-preview/image/rgba_image.h"
+#include "zand-preview/markdown/markdown_document.h"
+#include "zand-render/geometry.h"
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace zand::app {
 
@@ -18,5 +36,14 @@ std::optional<uint64_t> caret_byte_offset(const App& app);
 // the document's version (preview/paint/markdown_painter.cpp); none
 // when the preview is not focused or the caret is in no block.
 std::optional<BlockReveal> block_reveal(const App& app);
+
+// Where the active tab's preview is drawn: the editor area in Preview mode,
+// the split pane in Split mode (empty when too narrow), else nothing.
+render::Rect preview_rect(const App& app);
+
+// Scrolls the active document's source so that the fractional source line
+// `line` stands at the top, the fraction spread over the line's visual
+// rows, within the editor's scroll range; the scroll set, in rows.
+float align_source_with_preview(App& app, float line);
 
 } // namespace zand::app

@@ -8,7 +8,7 @@
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/layout/links.h"
 #include "zand-app/preview/preview_links.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-config/json.h"
 #include "zand-editor/backup_store.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/preview/source_edits.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document.h"

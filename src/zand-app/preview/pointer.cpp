@@ -9,7 +9,7 @@
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"

@@ -4,7 +4,8 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/layout/state/layout.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_jobs.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-editor/document_list.h"
 #include "zand-platform/background_pool.h"
 #include "zand-preview/table/delimited_table.h"

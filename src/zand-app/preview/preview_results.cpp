@@ -9,7 +9,7 @@
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/layout/state/layout.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/preview/internal.h"
 #include "zand-app/preview/preview_links.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-editor/document.h"
 #include "zand-editor/edit_action.h"
 #include "zand-i18n/format_message.h"

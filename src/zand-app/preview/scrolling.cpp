@@ -5,7 +5,8 @@
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/internal.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 

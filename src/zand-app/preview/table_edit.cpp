@@ -6,7 +6,7 @@
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/preview/state/preview_hits.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/preview/source_edits.h"
 #include "zand-config/white_space.h"
 #include "zand-editor/document.h"

@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/terminal/row_store.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 #include "zand-editor/document.h"

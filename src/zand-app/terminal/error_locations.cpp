@@ -8,7 +8,8 @@
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/terminal/output_references.h"
 #include "zand-app/terminal/row_store.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
+#include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 

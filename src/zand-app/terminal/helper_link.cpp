@@ -5,7 +5,8 @@
 #include "zand-app/app/state/user_event.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/kit/terminal_palette.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
+#include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 
 #include "zand-i18n/cached_message.h"

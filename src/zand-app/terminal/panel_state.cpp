@@ -5,7 +5,8 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/layout/state/layout.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
+#include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/settings.h"
 

@@ -7,7 +7,8 @@
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
+#include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-editor/find/find_scan.h"
 

@@ -9,7 +9,7 @@
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/input/state/press_kinds.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"

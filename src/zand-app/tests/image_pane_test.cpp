@@ -9,7 +9,7 @@
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/paint/image_pane.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/window_fixture.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/input/state/input_state.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/tests/markdown_preview_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/settings.h"

@@ -6,7 +6,7 @@
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/layout/layout_pass.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-preview/markdown/markdown_document.h"

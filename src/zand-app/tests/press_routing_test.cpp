@@ -18,7 +18,7 @@
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/input/state/window_region.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/sidebar_state.h"

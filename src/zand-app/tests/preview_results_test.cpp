@@ -7,7 +7,7 @@
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/frame/state/notices.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/tests/document_typing.h"
 #include "zand-app/tests/posted_events.h"
 #include "zand-app/tests/window_fixture.h"

@@ -2,7 +2,7 @@
 // one comes from, the offsets they start at, the words that fade in, and
 // the easing over time.
 
-#include "zand-app/preview/paint/relayout_animation.h"
+#include "zand-app/preview/state/relayout_animation.h"
 
 #include <gtest/gtest.h>
 

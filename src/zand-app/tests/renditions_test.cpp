@@ -7,7 +7,7 @@
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/preview/paint/renditions.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/terminal/row_store.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"

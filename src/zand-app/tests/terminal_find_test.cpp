@@ -5,7 +5,7 @@
 #include "zand-app/app/state/bench_mode.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/input/state/input_state.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-config/settings.h"

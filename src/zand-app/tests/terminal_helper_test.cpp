@@ -2,7 +2,7 @@
 // that end at once or never greet, and the real zand-pty running bash.
 
 #include "zand-app/app/app_all.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/tests/terminal_fixture.h"
 #include "zand-app/tests/window_fixture.h"
 #include "zand-platform/signals.h"

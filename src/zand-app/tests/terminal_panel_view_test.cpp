@@ -11,7 +11,7 @@
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/row_store.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/terminal_view_fixture.h"
 #include "zand-config/app_state.h"

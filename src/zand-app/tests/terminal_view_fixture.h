@@ -11,7 +11,7 @@
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/terminal/paint/panel_view.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/tests/terminal_fixture.h"

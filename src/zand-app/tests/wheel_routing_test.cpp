@@ -13,7 +13,7 @@
 #include "zand-app/git/state/git_text_fields.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/input/state/input_state.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/sidebar/state/tree_view_state.h"

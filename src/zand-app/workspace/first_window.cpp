@@ -1,5 +1,5 @@
 #include "zand-app/workspace/first_window.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/command_line.h"

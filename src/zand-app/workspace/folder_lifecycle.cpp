@@ -14,7 +14,7 @@
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/close_flow.h"

@@ -19,7 +19,7 @@
 #include "zand-app/kit/themes.h"
 #include "zand-app/preview/paint/image_pane.h"
 #include "zand-app/preview/paint/table_pane.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -9,7 +9,7 @@
 #include "zand-app/input/context_menu/menu_entries.h"
 #include "zand-app/input/state/popup.h"
 #include "zand-app/input/state/pointer_state.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/state.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
 #include "zand-app/terminal/selection_text.h"

@@ -17,7 +17,7 @@
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/search_panel.h"
 #include "zand-config/app_state.h"

@@ -7,7 +7,7 @@
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/kit/themes.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document.h"

@@ -5,7 +5,7 @@
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/theme_slot.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-editor/document.h"
 #include "zand-platform/utf8.h"

@@ -10,7 +10,7 @@
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/preview_jobs.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-platform/background_pool.h"
 #include "zand-preview/image/image_scale.h"

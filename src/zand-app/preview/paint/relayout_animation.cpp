@@ -1,4 +1,4 @@
-#include "zand-app/preview/paint/relayout_animation.h"
+#include "zand-app/preview/state/relayout_animation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/preview/preview_jobs.h"
-#include "zand-app/preview/preview_panes.h"
+#include "zand-app/preview/state/preview_panes.h"
 #include "zand-config/app_state.h"
 #include "zand-platform/background_pool.h"
 

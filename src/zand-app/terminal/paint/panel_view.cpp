@@ -19,7 +19,7 @@
 #include "zand-app/terminal/row_store.h"
 #include "zand-app/terminal/row_text.h"
 #include "zand-app/terminal/selection_text.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

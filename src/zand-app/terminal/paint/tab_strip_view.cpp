@@ -14,7 +14,7 @@
 #include "zand-app/kit/text_drawing.h"
 #include "zand-app/kit/text_field_painting.h"
 #include "zand-app/settings/state/layout.h"
-#include "zand-app/terminal/terminal_ops.h"
+#include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"

@@ -8,7 +8,7 @@
 
 #include "zand-app/preview/layout/layout_context.h"
 #include "zand-app/preview/layout/preview_layout.h"
-#include "zand-app/preview/paint/relayout_animation.h"
+#include "zand-app/preview/state/relayout_animation.h"
 #include "zand-editor/document.h"
 #include "zand-preview/image/rgba_image.h"
 #include "zand-preview/markdown/markdown_document.h"
@@ -26,8 +26,6 @@
 #include <vector>
 
 namespace zand::app {
-
-struct App;
 
 // An SVG shown beside its source. The image stays while a newer version
 // loads, and also when that load fails (then `error` says why).
@@ -195,14 +193,5 @@ editor::PreviewMode preview_mode_named(const std::optional<std::string>& name);
 // of its text: a Markdown preview alone always does; a placeholder, an
 // image, a table alone or a diff or history header do not.
 bool is_preview_only(const editor::Document& doc);
-
-// Where the active tab's preview is drawn: the editor area in Preview mode,
-// the split pane in Split mode (empty when too narrow), else nothing.
-render::Rect preview_rect(const App& app);
-
-// Scrolls the active document's source so that the fractional source line
-// `line` stands at the top, the fraction spread over the line's visual
-// rows, within the editor's scroll range; the scroll set, in rows.
-float align_source_with_preview(App& app, float line);
 
 } // namespace zand::app

@@ -16,8 +16,6 @@
 
 namespace zand::app {
 
-struct App;
-
 // How long a started helper may stay silent before it is ended.
 inline constexpr std::chrono::seconds HELPER_HELLO_DEADLINE{5};
 // The shortest time between two Resizes of one terminal.
@@ -25,24 +23,6 @@ inline constexpr std::chrono::milliseconds RESIZE_INTERVAL{100};
 // The largest Input message of a paste.
 inline constexpr size_t INPUT_CHUNK = 1'048'576;
 inline constexpr uint32_t DEFAULT_SCROLLBACK = 10'000;
-
-// ---- The helper (terminal/helper_link.cpp).
-// The window's part of an ended helper: the connection dropped and the
-// panel's helper state as it now stands.
-void end_terminal_helper(App& app);
-// Sends one message while a helper runs; nothing otherwise.
-void send_to_helper(App& app, const pty::EditorMessage& message);
-// Every window drops its helper when it closes.
-void drop_terminal_helper(App& app);
-
-// ---- Tabs and the panel (terminal/panel_state.cpp).
-void close_terminal_tab(App& app, size_t index);
-void forget_terminal_id(App& app, uint16_t id);
-void report_terminal_focus_out(App& app);
-// Activates the tab after (or before) the active one, wrapping around.
-void cycle_terminal_tab(App& app, bool forward);
-// Whether the focus is on the terminal, its find bar or its rename field.
-bool terminal_has_focus(const App& app);
 
 // ---- The tab strip (terminal/tab_strip.cpp).
 inline constexpr float TERMINAL_TAB_GAP = 4;
@@ -56,22 +36,9 @@ inline constexpr uint8_t TERMINAL_TAB_NO_DRAG = 2;
 float terminal_tab_left(const TerminalPanel& panel, size_t index);
 // How far a sliding tab still is from its slot.
 float terminal_tab_slide_offset(const TerminalTabSlide& slide, Instant now);
-// (Re)starts one tab's slide towards its slot from `offset` away; a slide
-// under way adds what it has left.
-void start_terminal_tab_slide(App& app, uint16_t id, float offset);
 // Drops the closing tabs, slides and opening animations that have ended;
 // whether any still runs.
 bool prune_terminal_strip_animations(TerminalPanel& panel, Instant now);
-
-// ---- Helper messages (terminal/helper_messages.cpp).
-void apply_helper_message(App& app, pty::HelperMessage&& message);
-void alert_terminal_tab(App& app, uint16_t id, std::optional<std::string> text);
-
-// ---- Error navigation (terminal/error_locations.cpp).
-// All rows fetched for the tab's error scan, the first at `first_line`.
-void scan_error_locations(App& app, uint16_t id, uint64_t first_line, std::vector<TerminalRow> rows);
-// Announces the scan's current location and selects its span.
-void show_error_location(App& app);
 
 // ---- Close confirmations (terminal/close_confirm.cpp).
 // The program that closing the tab would end; none for an ended tab and a
@@ -85,7 +52,6 @@ struct TerminalGrid {
     float top_leftover = 0; // the space above the bottom-aligned rows
 };
 TerminalGrid terminal_grid_size(const render::Rect& panel, float cell_width, float line_height, float scale);
-std::optional<std::pair<uint16_t, uint16_t>> terminal_cell_at(const App& app, float x, float y);
 // The Open environment: ours in its order without ZAND_PROMPT, then
 // ZAND_PROMPT=0 when the prompt is switched off.
 std::vector<std::pair<std::string, std::string>> terminal_environment(bool prompt_off);
@@ -95,7 +61,6 @@ struct TerminalGridPoint {
     uint64_t line = 0, column = 0; // absolute line, display column
     bool operator==(const TerminalGridPoint&) const = default;
 };
-std::optional<TerminalGridPoint> terminal_grid_position(const App& app, bool snap, float x, float y);
 // What a press means for command blocks.
 struct TerminalBlockHit {
     enum class Kind : uint8_t { None, PinnedRow, Block };
@@ -103,7 +68,6 @@ struct TerminalBlockHit {
     size_t block = 0; // index into the tab's blocks
     bool operator==(const TerminalBlockHit&) const = default;
 };
-TerminalBlockHit terminal_block_hit(const App& app, float x, float y);
 // What the context menu is for; a point on the panel's body focuses the
 // terminal.
 struct TerminalGridHit {
@@ -112,12 +76,5 @@ struct TerminalGridHit {
     uint32_t block_id = 0;
     bool operator==(const TerminalGridHit&) const = default;
 };
-
-// ---- Input (terminal/terminal_input.cpp).
-void send_to_active_terminal(App& app, std::string_view bytes);
-// Alt counts as Meta for the held Alt key (`terminal.optionAsMeta`).
-bool alt_acts_as_meta(const App& app);
-void scroll_terminal_by(App& app, int64_t lines);
-void request_rows(App& app, TerminalTab& tab, uint64_t first, uint64_t end, RowRequestPurpose purpose);
 
 } // namespace zand::app
