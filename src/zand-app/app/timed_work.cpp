@@ -3,7 +3,7 @@
 // reading of the clock, what is due is done, and the earliest instant still
 // pending is returned, so that an idle window sleeps until an event comes.
 
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"

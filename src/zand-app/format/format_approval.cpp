@@ -6,7 +6,7 @@
 #include "zand-app/format/internal.h"
 #include "zand-app/format/state/tool_answer.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-config/app_state.h"
 #include "zand-config/state_file.h"
 #include "zand-i18n/format_message.h"

@@ -2,7 +2,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/result_channels.h"
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/format/format_save_step.h"
 #include "zand-app/format/state/format_state.h"

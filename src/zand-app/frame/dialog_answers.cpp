@@ -1,4 +1,4 @@
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/format/state/tool_answer.h"
 #include "zand-app/workspace/state/close_answer.h"
 

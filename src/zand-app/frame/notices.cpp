@@ -4,7 +4,7 @@
 #include "zand-app/frame/state/notices.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/state/layout.h"

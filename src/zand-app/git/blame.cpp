@@ -6,7 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/result_channels.h"
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/state/blame_state.h"
 #include "zand-app/git/state/git_state.h"

@@ -9,7 +9,7 @@
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/editor/paint/area.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/state/git_text_fields.h"

@@ -4,7 +4,7 @@
 // only reported, naming that folder.
 
 #include "zand-app/app/app.h"
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/git/commit_panel.h"
 #include "zand-app/git/state/git_state.h"

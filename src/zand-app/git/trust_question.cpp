@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"
 #include "zand-config/app_state.h"

@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/app_shared.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/internal.h"

@@ -7,7 +7,7 @@
 #include "zand-app/app/state/close_request.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/input/state/pointer_state.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/state/close_request.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/internal.h"
 #include "zand-app/terminal/state/terminal_panel.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/state/layout.h"

@@ -9,7 +9,7 @@
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/tests/window_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-#include "zand-app/app/timed_work.h"
+#include "zand-app/app/state/timed_work.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"

@@ -10,7 +10,7 @@
 #include "zand-app/desktop/state/file_dialog.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/backups.h"
 #include "zand-app/workspace/close_flow.h"

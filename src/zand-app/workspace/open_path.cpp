@@ -6,7 +6,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/app_shared.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/workspace/state/tree_rows.h"
 #include "zand-config/app_state.h"
 #include "zand-config/settings.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/workspace/files/file_job_start.h"
 #include "zand-editor/document_list.h"
 #include "zand-i18n/format_message.h"

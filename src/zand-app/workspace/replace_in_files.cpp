@@ -7,7 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/result_channels.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-app/workspace/state/replace_jobs.h"
 #include "zand-app/workspace/state/search_fields.h"

@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/desktop/state/file_dialog.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/workspace/internal.h"
 #include "zand-editor/document.h"
 #include "zand-i18n/format_message.h"

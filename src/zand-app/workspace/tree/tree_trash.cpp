@@ -5,7 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/dialog_answers.h"
+#include "zand-app/frame/state/dialog_answers.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/workspace/state/search_panel.h"
 #include "zand-app/workspace/state/tree_commands.h"
