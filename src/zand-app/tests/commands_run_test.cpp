@@ -14,6 +14,7 @@
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/input/state/input_state.h"
+#include "zand-app/preview/internal.h"
 #include "zand-app/settings/state/keys_page_state.h"
 #include "zand-app/settings/state/state.h"
 #include "zand-app/sidebar/state/sidebar_state.h"
