@@ -2,6 +2,7 @@
 // added caret's selection in the followed document, and a column selection
 // there. A drag never opens the followed document.
 
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/diff_pointer.h"
 
 #include "zand-app/app/app.h"

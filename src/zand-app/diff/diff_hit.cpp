@@ -1,6 +1,7 @@
 // Where a point falls in a diff tab: the text columns, the left text's char
 // under it, and the followed document's line, column and char under it.
 
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/diff_pointer.h"
 
 #include "zand-app/app/app.h"

@@ -4,6 +4,7 @@
 // press in a text starts the drag that extends it.
 
 #include "zand-app/app/app.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/input/state/input_state.h"

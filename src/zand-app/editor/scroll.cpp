@@ -5,7 +5,7 @@
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/diff/state/diff_tabs.h"
 #include "zand-app/git/state/git_log_tab.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/input/drags.h"
 #include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/settings/state/layout.h"

@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
-#include "zand-app/diff/diff_pointer.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/frame/state/floating_bars.h"
 #include "zand-app/git/state/git_form.h"

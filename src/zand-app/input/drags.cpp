@@ -6,10 +6,10 @@
 #include "zand-app/input/internal.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_pointer.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/git/state/commit_panel.h"
 #include "zand-app/git/state/git_log_tab.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/input/scrollbar_geometry.h"

@@ -10,7 +10,7 @@
 #include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/frame/state/floating_bars.h"
 #include "zand-app/frame/state/notices.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/state/start_page.h"
 #include "zand-app/frame/state/status_bar.h"
 #include "zand-app/frame/state/tab_strip_state.h"

@@ -6,7 +6,7 @@
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/paint/find_bar_layout.h"
 #include "zand-app/editor/state/find_bar_button.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/git/state/commit_panel.h"
 #include "zand-app/git/state/git_state.h"
 #include "zand-app/input/state/input_state.h"

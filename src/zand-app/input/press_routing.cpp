@@ -8,7 +8,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_button.h"
 #include "zand-app/app/state/window_state.h"
-#include "zand-app/diff/diff_pointer.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/state/diff_tabs.h"
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/state/navigation_state.h"

@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/state/commit_panel.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/input/drags.h"
 #include "zand-app/input/state/pointer_state.h"
 #include "zand-app/layout/state/layout.h"

@@ -11,7 +11,7 @@
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_text_fields.h"
 #include "zand-app/git/state/git_log_tab.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-app/preview/state/preview_panes.h"

@@ -6,7 +6,7 @@
 #include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/paint/confirm_dialog.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/kit/theme_slot.h"
 #include "zand-app/layout/state/layout.h"
 #include "zand-app/settings/state/layout.h"

@@ -6,6 +6,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/bench_mode.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/input/state/input_state.h"

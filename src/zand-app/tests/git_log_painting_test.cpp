@@ -14,7 +14,7 @@
 #include "zand-app/git/state/git_text_fields.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/input/state/key_bindings.h"
 #include "zand-app/input/state/pointer_state.h"

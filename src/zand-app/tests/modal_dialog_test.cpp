@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/dialog.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/git/state/git_state.h"

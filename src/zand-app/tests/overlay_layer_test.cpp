@@ -8,7 +8,7 @@
 #include "zand-app/editor/definition/places_popup.h"
 #include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/frame/state/notices.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/settings/state/layout.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-render/canvas.h"

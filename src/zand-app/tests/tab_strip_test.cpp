@@ -4,7 +4,7 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
-#include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/input/state/menu_kind.h"

@@ -4,7 +4,9 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/paint/tab_strip.h"
 #include "zand-app/frame/state/top_bar.h"
 #include "zand-app/frame/state/tab_strip_state.h"

@@ -9,7 +9,7 @@
 #include "zand-app/desktop/appearance.h"
 #include "zand-app/editor/state/find_state.h"
 #include "zand-app/frame/state/notices.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/status_bar.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/git/state/git_form.h"

@@ -12,7 +12,7 @@
 #include "zand-app/editor/internal.h"
 #include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/frame/state/notices.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/document_list.h"

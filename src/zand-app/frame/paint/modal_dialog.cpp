@@ -2,6 +2,7 @@
 // changes only the name field's view state and the input method's area;
 // the form's pointer handling works from the same layout.
 
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 
 #include "zand-app/app/app.h"

@@ -1,6 +1,7 @@
 // App::draw_overlay_layer and App::draw_modal_layer: the overlays that zoom
 // in when they open and shrink away when they close.
 
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 
 #include "zand-app/app/app.h"

@@ -5,7 +5,7 @@
 #include "zand-app/frame/state/dialog.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/paint/confirm_dialog.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/input/state/menu_kind.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/icons.h"

@@ -4,6 +4,7 @@
 // active tab into view once per activation and records what pointer
 // handling and tab dragging read.
 
+#include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/paint/tab_strip.h"
 
 #include "zand-app/app/app.h"

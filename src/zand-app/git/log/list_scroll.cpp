@@ -1,6 +1,6 @@
 // The history list's scroll range.
 
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 
 #include "zand-app/app/app.h"
 #include "zand-app/git/internal.h"

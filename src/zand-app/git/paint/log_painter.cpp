@@ -11,7 +11,7 @@
 #include "zand-app/git/internal.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/git/log/git_time.h"
-#include "zand-app/git/log/list_scroll.h"
+#include "zand-app/git/state/list_scroll.h"
 #include "zand-app/git/paint/details_paint.h"
 #include "zand-app/git/paint/log_painting.h"
 #include "zand-app/input/state/input_state.h"

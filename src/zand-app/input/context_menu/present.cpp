@@ -4,7 +4,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/frame/state/dialog.h"
-#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/git/state/change_popup_view.h"
 #include "zand-app/git/state/git_form.h"
 #include "zand-app/input/context_menu/press_orders.h"

@@ -7,7 +7,7 @@
 #include "zand-app/input/context_menu/press_orders.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_pointer.h"
+#include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/git/state/commit_panel.h"
 #include "zand-app/git/state/git_state.h"

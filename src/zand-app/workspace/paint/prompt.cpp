@@ -5,6 +5,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/desktop/state/file_dialog.h"
+#include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/paint/overlay_layer.h"
 #include "zand-app/kit/controls.h"
 #include "zand-app/kit/text_drawing.h"

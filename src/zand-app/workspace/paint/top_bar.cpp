@@ -7,6 +7,7 @@
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
 #include "zand-app/editor/state/find_state.h"
+#include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/paint/tab_strip.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/kit/file_icons.h"

@@ -10,7 +10,7 @@
 #include "zand-app/editor/navigation/deferred_actions.h"
 #include "zand-app/editor/state/navigation_state.h"
 #include "zand-app/format/state/format_state.h"
-#include "zand-app/frame/paint/tab_strip.h"
+#include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/git/state/blame_state.h"
 #include "zand-app/git/state/git_state.h"
