@@ -5,7 +5,6 @@
 #include "zand-app/diff/actions.h"
 
 #include "zand-app/app/app.h"
-#include "zand-app/diff/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/internal.h"
 #include "zand-app/editor/state/find_state.h"
