@@ -5,6 +5,7 @@
 #include "zand-i18n/cached_message.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace zand::editor {
@@ -19,7 +20,13 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
 void LargeText::scan_chunks(const LargeLinePosition& pos,
                             platform::FunctionRef<bool(std::string_view)> chunk) const {
     size_t block = SCAN_FIRST_BLOCK;
+    // The kernel copies a read several times slower into a buffer that
+    // starts 16 bytes into a cache line, which is where a large allocation
+    // of the C library starts; so the block starts at an aligned byte of a
+    // slightly larger one.
+    constexpr size_t ALIGN = 64;
     std::unique_ptr<char[]> buffer;
+    char* aligned = nullptr;
     size_t buffer_size = 0;
     size_t index = pos.piece;
     m_pieces->for_each_from(pos.piece, [&](const LargePiece& piece) {
@@ -33,10 +40,11 @@ void LargeText::scan_chunks(const LargeLinePosition& pos,
             size_t want = size_t(std::min<uint64_t>(block, piece.len - at));
             if (buffer_size < want) {
                 buffer.reset(); // the smaller block goes first, so at most one is held
-                buffer = std::make_unique_for_overwrite<char[]>(block);
+                buffer = std::make_unique_for_overwrite<char[]>(block + ALIGN - 1);
+                aligned = buffer.get() + (ALIGN - reinterpret_cast<uintptr_t>(buffer.get()) % ALIGN) % ALIGN;
                 buffer_size = block;
             }
-            auto got = m_store->file.read_at(piece.start + at, buffer.get(), want);
+            auto got = m_store->file.read_at(piece.start + at, aligned, want);
             // A failed or short read ends the walk: what follows would be
             // counted as the wrong lines.
             if (!got || got->empty()) return false;
