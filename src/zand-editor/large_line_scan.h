@@ -11,11 +11,13 @@
 //     ScanStep visitor(uint64_t line, uint64_t line_start_char, std::string_view text);
 
 #include "zand-editor/large_text.h"
+#include "zand-platform/byte_count.h"
 #include "zand-platform/invariant.h"
 #include "zand-platform/utf8.h"
 
 #include <algorithm>
 #include <concepts>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -44,6 +46,9 @@ template <class Visitor> struct LineScanState {
     std::string carry;               // bytes of the current line from earlier chunks, at most byte_limit
     std::string scratch;             // lossy decoding of lines that are not valid UTF-8
     std::optional<uint64_t> stopped; // the line the visitor stopped on
+    // The text was found valid UTF-8 when it was opened (its file's index),
+    // so a walk that passes over lines unread need not check every chunk.
+    bool known_valid = false;
 };
 
 // One line (or its carried part) to the visitor: `validated` is the same
@@ -116,11 +121,123 @@ concept SkipsLines = requires(Visitor& v, std::string_view chunk, size_t from) {
     { v.skip_line(uint64_t{}, uint64_t{}, size_t{}) } -> std::same_as<ScanStep>;
 };
 
+// How many of the lines that follow a visitor lets a walk pass over at once
+// (SkipsLineRuns), and how many bytes those lines may take, line breaks
+// included.
+struct LineRunAllowance {
+    uint64_t lines = 0;
+    uint64_t bytes = 0;
+};
+
+// A visitor whose next_candidate searches the chunk (when
+// `searches_chunks()`), so that the lines before a candidate need not be
+// found one by one: a run of them within `run_allowance()` goes to
+// `skip_run(lines, bytes)` (their bytes without their LFs) in place of
+// skip_line for each, and cannot stop the walk.
+template <class Visitor>
+concept SkipsLineRuns = SkipsLines<Visitor> && requires(Visitor& v, const Visitor& cv) {
+    { cv.searches_chunks() } -> std::same_as<bool>;
+    { cv.run_allowance() } -> std::same_as<LineRunAllowance>;
+    v.skip_run(uint64_t{}, uint64_t{});
+};
+
+// One chunk for a visitor that searches it: the lines before its next
+// candidate are passed over in runs counted 64 bytes at a time
+// (platform::leading_lines), and the others are found one by one. `checked`:
+// the chunk was found valid UTF-8; else it is taken as valid because the
+// text was (LineScanState::known_valid), and each line handed to the visitor
+// is checked on its own, so the visitor never sees invalid UTF-8.
+template <class Visitor>
+ScanStep large_chunk_run_scan(LineScanState<Visitor>& st, std::string_view chunk, bool checked) {
+    auto append_carry = [&](std::string_view part) {
+        size_t room = st.carry.size() < st.byte_limit ? size_t(st.byte_limit - st.carry.size()) : 0;
+        st.carry.append(part.substr(0, std::min(room, part.size())));
+    };
+    auto finish_line = [&](ScanStep step) {
+        if (step == ScanStep::Stop) {
+            st.stopped = st.line_index;
+            return ScanStep::Stop;
+        }
+        st.line_start += st.current_line_chars + 1;
+        st.line_index += 1;
+        st.current_line_chars = 0;
+        return ScanStep::Continue;
+    };
+    auto find_lf = [&](size_t from) {
+        const void* lf = std::memchr(chunk.data() + from, '\n', chunk.size() - from);
+        return lf ? size_t(static_cast<const char*>(lf) - chunk.data()) : chunk.size();
+    };
+    size_t pos = 0;
+    if (!st.carry.empty()) {
+        // A carried line was not in the chunk searched: it ends at the first
+        // LF and goes to the visitor as it is.
+        const size_t lf = find_lf(0);
+        std::string_view part = chunk.substr(0, lf);
+        st.current_line_chars += platform::utf8_count_char_starts(part);
+        append_carry(part);
+        if (lf == chunk.size()) return ScanStep::Continue;
+        ScanStep step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false,
+                                                 true, st.byte_limit, st.scratch);
+        st.carry.clear();
+        if (finish_line(step) == ScanStep::Stop) return ScanStep::Stop;
+        pos = lf + 1;
+    }
+    size_t candidate = 0;
+    bool candidate_known = false;
+    while (pos < chunk.size()) {
+        if (!candidate_known || candidate < pos) {
+            candidate = st.visitor.next_candidate(chunk, pos);
+            candidate_known = true;
+        }
+        if (candidate > pos) {
+            const LineRunAllowance allowed = st.visitor.run_allowance();
+            if (allowed.lines > 0 && allowed.bytes > 0) {
+                const size_t span = size_t(std::min<uint64_t>(candidate - pos, allowed.bytes));
+                const platform::LeadingLines run =
+                    platform::leading_lines(chunk.substr(pos, span), allowed.lines);
+                if (run.lines > 0) {
+                    st.visitor.skip_run(run.lines, run.bytes - run.lines);
+                    st.line_index += run.lines;
+                    st.line_start += st.current_line_chars + (run.bytes - run.continuations);
+                    st.current_line_chars = 0;
+                    pos += run.bytes;
+                    continue;
+                }
+            }
+        }
+        const size_t lf = find_lf(pos);
+        if (lf == chunk.size()) break;
+        std::string_view part = chunk.substr(pos, lf - pos);
+        ScanStep step;
+        if (candidate >= lf) {
+            st.current_line_chars += platform::utf8_count_char_starts(part);
+            step = st.visitor.skip_line(st.line_index, st.line_start, lf - pos);
+        } else {
+            const bool valid = checked || platform::utf8_is_valid(part);
+            st.current_line_chars += valid ? platform::utf8_count_char_starts(part) : count_chars_lossy(part);
+            step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, part, valid, true,
+                                            st.byte_limit, st.scratch);
+        }
+        if (finish_line(step) == ScanStep::Stop) return ScanStep::Stop;
+        pos = lf + 1;
+    }
+    std::string_view rest = chunk.substr(pos);
+    append_carry(rest);
+    st.current_line_chars += platform::utf8_count_char_starts(rest);
+    return ScanStep::Continue;
+}
+
 // Splits one chunk into lines for the visitor. A valid chunk is looked at 64
 // bytes at a time, LF bytes and continuation bytes together, so a line's
 // chars are its bytes less its continuation bytes without a second pass.
 template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& st, std::string_view chunk) {
+    if constexpr (SkipsLineRuns<Visitor>) {
+        if (st.visitor.searches_chunks() && st.known_valid) return large_chunk_run_scan(st, chunk, false);
+    }
     const bool valid = platform::utf8_is_valid(chunk);
+    if constexpr (SkipsLineRuns<Visitor>) {
+        if (valid && st.visitor.searches_chunks()) return large_chunk_run_scan(st, chunk, true);
+    }
     size_t candidate = 0; // of next_candidate, from the last line that asked
     bool candidate_known = false;
     auto append_carry = [&](std::string_view part) {
@@ -208,6 +325,7 @@ void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte
     auto start = text.line_to_char(first_line);
     if (!start) return; // a failed read: views show what they have
     LineScanState<Visitor> st(visitor, first_line, start->char_offset, byte_limit);
+    st.known_valid = text.file().valid_utf8;
     text.scan_chunks(*start, [&](std::string_view chunk) {
         return large_chunk_line_scan(st, chunk) == ScanStep::Continue;
     });

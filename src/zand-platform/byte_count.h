@@ -1,6 +1,6 @@
 #pragma once
-// Counting one byte value in a text: 32 bytes at a time where the CPU has
-// AVX2, eight at a time otherwise.
+// Counting one byte value in a text, and the lines at a text's start: 32
+// bytes at a time where the CPU has AVX2, eight or one at a time otherwise.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,5 +48,20 @@ inline size_t byte_offset_room(size_t n) {
 // a text of short lines) walks this list instead of calling memchr once a
 // match.
 size_t byte_offsets(std::string_view s, char c, uint32_t* out);
+
+// The first lines of a text that end in an LF inside it, at most
+// `max_lines` of them: their bytes (LFs included), their number, and the
+// UTF-8 continuation bytes (0x80 to 0xBF) among those bytes, so that as
+// valid UTF-8 they hold `bytes - continuations` chars. A walk that passes
+// over many short lines at once takes their counts from this.
+struct LeadingLines {
+    size_t bytes = 0;
+    uint64_t lines = 0;
+    size_t continuations = 0;
+    bool operator==(const LeadingLines&) const = default;
+};
+LeadingLines leading_lines(std::string_view s, uint64_t max_lines);
+// The byte-at-a-time model of leading_lines, which tests hold it to.
+LeadingLines leading_lines_bytes(std::string_view s, uint64_t max_lines);
 
 } // namespace zand::platform

@@ -13,10 +13,8 @@ ScanStep FindScan::operator()(uint64_t line, uint64_t line_start, std::string_vi
 
 size_t FindScan::next_candidate(std::string_view chunk, size_t from) const {
     if (matcher.is_regex() || use_prefilter) return from;
-    const std::string& needle = matcher.needle();
-    if (chunk.size() - from < needle.size()) return chunk.size();
-    const void* hit = memmem(chunk.data() + from, chunk.size() - from, needle.data(), needle.size());
-    return hit ? size_t(static_cast<const char*>(hit) - chunk.data()) : chunk.size();
+    const size_t at = matcher.finder().find(chunk, from);
+    return at == platform::SubstringFinder::npos ? chunk.size() : at;
 }
 
 ScanStep find_line_matches(FindScan& scan, uint64_t line, uint64_t line_start, std::string_view text) {

@@ -15,6 +15,7 @@
 #include "zand-editor/find/search_matcher.h"
 #include "zand-editor/large_line_scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,27 @@ struct FindScan {
     size_t next_candidate(std::string_view chunk, size_t from) const;
     ScanStep skip_line(uint64_t line, uint64_t line_start, size_t byte_len) {
         return ends_before(line, line_start, byte_len) ? ScanStep::Stop : ScanStep::Continue;
+    }
+    // The lines before a candidate may be passed over in runs (SkipsLineRuns)
+    // when next_candidate searches.
+    bool searches_chunks() const { return !matcher.is_regex() && !use_prefilter; }
+    // The lines that may be passed over at once: as many as come before the
+    // next line at which ends_before would look at the budget or the clock,
+    // so runs end the slice on the very line that lines one by one would.
+    LineRunAllowance run_allowance() const {
+        // The first line of a slice, every FIND_CHECK_LINES-th line and the
+        // first after FIND_CHECK_BYTES bytes go through ends_before.
+        if (lines_seen == 0 || bytes_since_check >= FIND_CHECK_BYTES) return {};
+        uint64_t lines = FIND_CHECK_LINES - 1 - lines_seen % FIND_CHECK_LINES;
+        lines = std::min(lines, budget.lines > lines_seen ? budget.lines - lines_seen : 0);
+        const uint64_t bytes = std::min(FIND_CHECK_BYTES - bytes_since_check,
+                                        budget.bytes > bytes_seen ? budget.bytes - bytes_seen : 0);
+        return {lines, bytes};
+    }
+    void skip_run(uint64_t lines, uint64_t bytes) {
+        lines_seen += lines;
+        bytes_seen += bytes;
+        bytes_since_check += bytes;
     }
 
     // Whether the slice is out of budget or time before this line, which is

@@ -17,7 +17,7 @@ using platform::RegexSyntax;
 SearchMatcher SearchMatcher::substring(std::string needle, bool whole_word) {
     SearchMatcher m;
     m.m_engine = MatcherEngine::Substring;
-    m.m_needle = std::move(needle);
+    m.m_finder = platform::SubstringFinder(std::move(needle));
     m.whole_word = whole_word;
     return m;
 }
@@ -36,12 +36,9 @@ SearchMatcher SearchMatcher::regular(Regex regex, MatcherEngine engine, bool who
 FindAt SearchMatcher::find_at(std::string_view haystack, size_t from) const {
     if (from > haystack.size()) return {};
     if (!m_regex) {
-        if (haystack.size() - from < m_needle.size()) return {};
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, m_needle.data(), m_needle.size());
-        if (!hit) return {};
-        size_t at = size_t(static_cast<const char*>(hit) - haystack.data());
-        return {FindStatus::Found, at, at + m_needle.size()};
+        size_t at = m_finder.find(haystack, from);
+        if (at == platform::SubstringFinder::npos) return {};
+        return {FindStatus::Found, at, at + m_finder.needle().size()};
     }
     platform::RegexSpan span = m_regex->find_span(haystack, from);
     switch (span.status) {

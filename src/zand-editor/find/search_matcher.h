@@ -12,6 +12,7 @@
 #include "zand-platform/error.h"
 #include "zand-platform/regex.h"
 #include "zand-platform/regex_syntax.h"
+#include "zand-platform/substring_finder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,7 +65,9 @@ class SearchMatcher {
     bool is_regex() const { return m_engine != MatcherEngine::Substring; }
     // The compiled expression; null for a substring finder.
     const platform::Regex* regex() const { return m_regex ? &*m_regex : nullptr; }
-    const std::string& needle() const { return m_needle; }
+    const std::string& needle() const { return m_finder.needle(); }
+    // The finder of a substring matcher's needle.
+    const platform::SubstringFinder& finder() const { return m_finder; }
 
     // The leftmost match that starts at or after `from`. A regular expression
     // sees the whole haystack, so anchors and word boundaries at `from` see
@@ -93,7 +96,7 @@ class SearchMatcher {
   private:
     SearchMatcher() = default;
     MatcherEngine m_engine = MatcherEngine::Substring;
-    std::string m_needle;
+    platform::SubstringFinder m_finder;
     std::optional<platform::Regex> m_regex;
     std::optional<platform::Regex> m_line_prefilter;
     std::shared_ptr<std::atomic<bool>> m_gave_up = std::make_shared<std::atomic<bool>>(false);

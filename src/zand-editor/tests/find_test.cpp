@@ -1,6 +1,8 @@
 #include "zand-editor/document.h"
 #include "zand-editor/find/search_state.h"
 #include "zand-i18n/cached_message.h"
+#include "zand-platform/byte_count.h"
+#include "zand-platform/substring_finder.h"
 #include "zand-platform/utf8.h"
 
 #include "zand-editor/testing/large_text_fixture.h"
@@ -535,5 +537,159 @@ TEST(FindScans, AgreeWithGrepOnValidText) {
             starts.push_back(m.start);
         ASSERT_FALSE(expected.empty()) << pattern;
         EXPECT_EQ(starts, expected) << pattern;
+    }
+}
+
+namespace {
+
+// The plain model of a literal find: each line of a text (valid UTF-8; a CR
+// before an LF is not searched) searched with std::string_view::find for
+// leftmost, non-overlapping occurrences, whole words by the same rule as
+// the scan, chars counted from the text's start, up to MAX_FIND_MATCHES.
+struct PlainFound {
+    std::vector<FindMatch> matches;
+    std::vector<uint64_t> lines;
+};
+PlainFound plain_find(std::string_view text, std::string_view needle, bool whole_word) {
+    PlainFound out;
+    uint64_t line = 0, line_char = 0;
+    for (size_t pos = 0;; ++line) {
+        size_t lf = text.find('\n', pos);
+        std::string_view full = text.substr(pos, lf == std::string_view::npos ? lf : lf - pos);
+        std::string_view searched = full;
+        if (lf != std::string_view::npos && searched.ends_with('\r')) searched.remove_suffix(1);
+        for (size_t at = searched.find(needle); at != std::string_view::npos;) {
+            if (whole_word && !is_whole_word_match(searched, at, at + needle.size())) {
+                at = searched.find(needle, at + find_step_len(searched, at));
+                continue;
+            }
+            uint64_t s = line_char + zand::platform::utf8_count_char_starts(searched.substr(0, at));
+            out.matches.push_back({s, s + zand::platform::utf8_count_char_starts(needle)});
+            if (out.lines.empty() || out.lines.back() != line) out.lines.push_back(line);
+            if (out.matches.size() == MAX_FIND_MATCHES) return out;
+            at = searched.find(needle, at + needle.size());
+        }
+        if (lf == std::string_view::npos) break;
+        line_char += zand::platform::utf8_count_char_starts(full) + 1;
+        pos = lf + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+// The vector paths of the literal scan against byte-at-a-time models, on
+// texts of many lengths around their 32-, 64- and 256-byte steps: the
+// substring finder against std::string_view::find (needles cut from the
+// text, made up, repeated bytes that overlap, empty, longer than the text)
+// and the line counts of a run against their model.
+TEST(FindLiteral, VectorPathsAgreeWithPlainModels) {
+    std::mt19937_64 rng(104);
+    const char* const pieces[] = {"a", "b", "ab", "aa", "é", "中", "😀", "\n", " ", "x", "\r\n"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const size_t len = rng() % (round % 10 == 0 ? 2000 : 300);
+        while (text.size() < len)
+            text += pieces[rng() % std::size(pieces)];
+        std::vector<std::string> needles = {"", "a", "aaa", "ab中", text + "x", std::string(40, 'a')};
+        for (int k = 0; k < 4 && !text.empty(); ++k) {
+            size_t from = rng() % text.size();
+            needles.push_back(text.substr(from, 1 + rng() % 70));
+        }
+        for (const std::string& needle : needles) {
+            const zand::platform::SubstringFinder finder(needle);
+            for (size_t from : {size_t(0), size_t(rng() % (text.size() + 2)), text.size()}) {
+                SCOPED_TRACE(testing::Message() << round << " '" << needle << "' from " << from);
+                ASSERT_EQ(finder.find(text, from), std::string_view(text).find(needle, from));
+            }
+        }
+        const size_t skip = text.empty() ? 0 : rng() % std::min<size_t>(text.size(), 40);
+        const std::string_view rest = std::string_view(text).substr(skip);
+        for (uint64_t max_lines :
+             {uint64_t(0), uint64_t(1), uint64_t(2), uint64_t(1 + rng() % 40), UINT64_MAX}) {
+            SCOPED_TRACE(testing::Message() << round << " at most " << max_lines << " lines");
+            ASSERT_EQ(zand::platform::leading_lines(rest, max_lines),
+                      zand::platform::leading_lines_bytes(rest, max_lines));
+        }
+    }
+}
+
+// A literal's scan of a large text, which passes over the lines before each
+// candidate in runs, and of a rope against the plain model: needles written
+// across the edges of the blocks a large text is read in and after lines
+// that cross them, overlapping candidates, multi-byte chars, CR LF, whole
+// words, an edit that adds a piece; in one scan, in slices of a small
+// budget, and in slices that run out of time at every look. A text with
+// invalid bytes is searched in its lossy decoding, U+FFFD included.
+TEST(FindScans, LiteralScansAgreeWithAPlainModel) {
+    TempDir dir;
+    std::mt19937_64 rng(2104);
+    const FindClock stopped = [] { return FindInstant{}; };
+    for (int round = 0; round < 6; ++round) {
+        const bool invalid = round % 3 == 2;
+        std::string text = random_lines(rng, 300000, invalid);
+        // Needles across the first block edges of a scan from the start and
+        // at every byte around one of them, then a line longer than a block.
+        std::vector<size_t> at;
+        for (size_t edge = 4096, block = 8192; edge < text.size();
+             edge += block, block = std::min<size_t>(block * 2, 131072))
+            for (size_t back : {size_t(0), size_t(1), size_t(2), size_t(5), size_t(9)})
+                at.push_back(edge - back);
+        std::sort(at.begin(), at.end(), std::greater<>());
+        for (size_t p : at) {
+            p = zand::platform::utf8_floor_char_boundary(text, p);
+            if (text[p - 1] == '\r') --p; // a rope takes a lone CR as a line break
+            text.insert(p, rng() % 2 ? "ab中aaaa" : "xab ab");
+        }
+        text.insert(text.find('\n', 150000) + 1, std::string(140000, 'b') + "ab中\nab中");
+        const std::string content = zand::platform::utf8_lossy(text);
+
+        Document large = large_doc(dir, text, uint64_t(round) + 10);
+        Document rope = Document::new_document(1, Rope(content));
+        std::string edited = content;
+        const uint64_t edit_at = rope.text().line_to_char(700) + 1;
+        const size_t edit_byte = zand::platform::utf8_valid_char_to_byte(content, size_t(edit_at));
+        edited.insert(edit_byte, "aab中ab");
+        struct Needle {
+            std::string text;
+            bool whole_word = false;
+            bool may_be_absent = false; // candidates in the bytes that are never matches
+        };
+        std::vector<Needle> needles = {{"ab中"}, {"aa"},       {"a"},     {"b\r", false, true},
+                                       {"中aa"}, {"ab", true}, {"xab ab"}};
+        if (invalid) needles.push_back({"\xEF\xBF\xBD"});
+        for (bool edit : {false, true}) {
+            if (edit) {
+                insert_text(large, edit_at, "aab中ab");
+                insert_text(rope, edit_at, "aab中ab");
+            }
+            for (const Needle& n : needles) {
+                const PlainFound expected = plain_find(edit ? edited : content, n.text, n.whole_word);
+                if (!n.may_be_absent) ASSERT_FALSE(expected.matches.empty()) << n.text;
+                for (Document* doc : {&large, &rope}) {
+                    for (int how = 0; how < 3; ++how) {
+                        SCOPED_TRACE(testing::Message()
+                                     << round << " '" << n.text << "' edit " << edit << " large "
+                                     << doc->text().is_large() << " slices " << how);
+                        SearchState s = state_for(query(n.text, true, n.whole_word));
+                        s.clock = how == 2 ? exhausted_clock() : stopped;
+                        if (how == 0) s.slice_budget = {UINT64_MAX, UINT64_MAX};
+                        if (how == 1) s.slice_budget = {1 + rng() % 3000, 1 + rng() % 200000};
+                        run_to_end(s, *doc);
+                        EXPECT_EQ(s.matches, expected.matches);
+                        EXPECT_EQ(s.matching_lines, expected.lines);
+                    }
+                }
+            }
+        }
+    }
+    // A needle longer than the text, and an empty query, find nothing.
+    Document small = large_doc(dir, "ab\nab", 40);
+    for (const char* q : {"ab\xE4\xB8\xAD"
+                          "ab",
+                          ""}) {
+        SearchState s = state_for(query(q, true));
+        run_to_end(s, small);
+        EXPECT_TRUE(s.matches.empty()) << q;
     }
 }
