@@ -317,6 +317,13 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
     return ScanStep::Continue;
 }
 
+// A visitor that expects to stop the walk after about `expected_bytes()`
+// bytes of the text, so that the walk's reads stop near there.
+template <class Visitor>
+concept ExpectsBytes = requires(const Visitor& v) {
+    { v.expected_bytes() } -> std::same_as<uint64_t>;
+};
+
 // Visits the lines of a large text from `first_line` on. The last line (after
 // the last LF, empty when the text ends with one) is visited too.
 template <class Visitor>
@@ -326,9 +333,12 @@ void visit_large_lines(const LargeText& text, uint64_t first_line, uint64_t byte
     if (!start) return; // a failed read: views show what they have
     LineScanState<Visitor> st(visitor, first_line, start->char_offset, byte_limit);
     st.known_valid = text.file().valid_utf8;
-    text.scan_chunks(*start, [&](std::string_view chunk) {
-        return large_chunk_line_scan(st, chunk) == ScanStep::Continue;
-    });
+    uint64_t expected = UINT64_MAX;
+    if constexpr (ExpectsBytes<Visitor>) expected = visitor.expected_bytes();
+    text.scan_chunks(
+        *start,
+        [&](std::string_view chunk) { return large_chunk_line_scan(st, chunk) == ScanStep::Continue; },
+        expected);
     if (st.stopped) return;
     large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false, false, st.byte_limit,
                              st.scratch);

@@ -17,9 +17,10 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
     scan_chunks(*start, chunk);
 }
 
-void LargeText::scan_chunks(const LargeLinePosition& pos,
-                            platform::FunctionRef<bool(std::string_view)> chunk) const {
+void LargeText::scan_chunks(const LargeLinePosition& pos, platform::FunctionRef<bool(std::string_view)> chunk,
+                            uint64_t expected_bytes) const {
     size_t block = SCAN_FIRST_BLOCK;
+    uint64_t walked = 0;
     // The kernel copies a read several times slower into a buffer that
     // starts 16 bytes into a cache line, which is where a large allocation
     // of the C library starts; so the block starts at an aligned byte of a
@@ -33,11 +34,15 @@ void LargeText::scan_chunks(const LargeLinePosition& pos,
         uint64_t at = index++ == pos.piece ? pos.byte : 0;
         if (piece.kind == PieceKind::Add) {
             if (at >= piece.len) return true;
+            walked += piece.len - at;
             return chunk(
                 std::string_view(m_store->add).substr(size_t(piece.start + at), size_t(piece.len - at)));
         }
         while (at < piece.len) {
             size_t want = size_t(std::min<uint64_t>(block, piece.len - at));
+            if (walked < expected_bytes)
+                want = size_t(
+                    std::min<uint64_t>(want, std::max<uint64_t>(expected_bytes - walked, SCAN_FIRST_BLOCK)));
             if (buffer_size < want) {
                 buffer.reset(); // the smaller block goes first, so at most one is held
                 buffer = std::make_unique_for_overwrite<char[]>(block + ALIGN - 1);
@@ -49,7 +54,9 @@ void LargeText::scan_chunks(const LargeLinePosition& pos,
             // counted as the wrong lines.
             if (!got || got->empty()) return false;
             at += got->size();
-            block = std::min(block * 2, SCAN_MAX_BLOCK);
+            const bool passed = walked < expected_bytes && walked + got->size() >= expected_bytes;
+            walked += got->size();
+            block = passed ? SCAN_FIRST_BLOCK : std::min(block * 2, SCAN_MAX_BLOCK);
             if (!chunk(*got)) return false;
         }
         return true;

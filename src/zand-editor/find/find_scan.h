@@ -94,6 +94,11 @@ struct FindScan {
                                         budget.bytes > bytes_seen ? budget.bytes - bytes_seen : 0);
         return {lines, bytes};
     }
+    // The most a slice takes of a text: its budget's bytes and a line break
+    // for each of its lines (ExpectsBytes). Its first line may be longer.
+    uint64_t expected_bytes() const {
+        return budget.bytes > UINT64_MAX - budget.lines ? UINT64_MAX : budget.bytes + budget.lines;
+    }
     void skip_run(uint64_t lines, uint64_t bytes) {
         lines_seen += lines;
         bytes_seen += bytes;

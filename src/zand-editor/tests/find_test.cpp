@@ -665,7 +665,9 @@ TEST(FindScans, LiteralScansAgreeWithAPlainModel) {
             }
             for (const Needle& n : needles) {
                 const PlainFound expected = plain_find(edit ? edited : content, n.text, n.whole_word);
-                if (!n.may_be_absent) ASSERT_FALSE(expected.matches.empty()) << n.text;
+                if (!n.may_be_absent) {
+                    ASSERT_FALSE(expected.matches.empty()) << n.text;
+                }
                 for (Document* doc : {&large, &rope}) {
                     for (int how = 0; how < 3; ++how) {
                         SCOPED_TRACE(testing::Message()

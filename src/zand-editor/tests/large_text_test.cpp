@@ -289,6 +289,37 @@ TEST(LargeText, ReadsAcrossA16KiBBlock) {
     EXPECT_EQ(ok(file.read_at(16381, buf, 1)).size(), 1u);
 }
 
+// A walk that expects to stop after some bytes reads no block past them,
+// then starts over at the first block size; the chunks still add up to the
+// text.
+TEST(LargeText, WalksReadNoFurtherThanTheyExpectToGo) {
+    std::string bytes;
+    while (bytes.size() < 700000)
+        bytes += "0123456789abcde\n";
+    SmallFile f(bytes);
+    for (uint64_t expected : {uint64_t(300000), uint64_t(100), UINT64_MAX}) {
+        std::vector<size_t> sizes;
+        size_t total = 0;
+        f.text->scan_chunks(
+            ok(f.text->line_to_char(0)),
+            [&](std::string_view chunk) {
+                sizes.push_back(chunk.size());
+                total += chunk.size();
+                return true;
+            },
+            expected);
+        EXPECT_EQ(total, bytes.size()) << expected;
+        sizes.resize(8);
+        if (expected == 300000) {
+            EXPECT_EQ(sizes, (std::vector<size_t>{4096, 8192, 16384, 32768, 65536, 131072, 41952, 4096}));
+        } else if (expected == 100) {
+            EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 8192, 16384, 32768, 65536, 131072, 131072}));
+        } else {
+            EXPECT_EQ(sizes, (std::vector<size_t>{4096, 8192, 16384, 32768, 65536, 131072, 131072, 131072}));
+        }
+    }
+}
+
 TEST(LargeText, LongLinesAreCutAtTheLimitOnACharBoundary) {
     SmallFile f("0123456\xE4\xB8\xAD"
                 "89\r\nab\r\nxy\r\r\n");
