@@ -191,9 +191,10 @@ class LargeText {
     void scan_chunks(uint64_t line, platform::FunctionRef<bool(std::string_view)> chunk) const;
     // The same from a line start line_to_char found, which saves a walk that
     // may read up to a checkpoint gap of the file. A walk that expects to
-    // stop after about `expected_bytes` reads no block past that point (but
-    // at least SCAN_FIRST_BLOCK bytes) and starts over at the first block
-    // size after it, so a walk that stops there wastes little of its reads.
+    // stop after about `expected_bytes` starts at SCAN_MAX_BLOCK when that is
+    // as far, reads no block past that point (but at least SCAN_FIRST_BLOCK
+    // bytes) and starts over at the first block size after it, so a walk
+    // that stops there wastes little of its reads.
     void scan_chunks(const LargeLinePosition& from, platform::FunctionRef<bool(std::string_view)> chunk,
                      uint64_t expected_bytes = UINT64_MAX) const;
 

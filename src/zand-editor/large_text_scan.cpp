@@ -19,7 +19,9 @@ void LargeText::scan_chunks(uint64_t line, platform::FunctionRef<bool(std::strin
 
 void LargeText::scan_chunks(const LargeLinePosition& pos, platform::FunctionRef<bool(std::string_view)> chunk,
                             uint64_t expected_bytes) const {
-    size_t block = SCAN_FIRST_BLOCK;
+    // A walk expected to go far starts at the largest block.
+    size_t block =
+        expected_bytes != UINT64_MAX && expected_bytes >= SCAN_MAX_BLOCK ? SCAN_MAX_BLOCK : SCAN_FIRST_BLOCK;
     uint64_t walked = 0;
     // The kernel copies a read several times slower into a buffer that
     // starts 16 bytes into a cache line, which is where a large allocation

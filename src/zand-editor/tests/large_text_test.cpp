@@ -289,9 +289,9 @@ TEST(LargeText, ReadsAcrossA16KiBBlock) {
     EXPECT_EQ(ok(file.read_at(16381, buf, 1)).size(), 1u);
 }
 
-// A walk that expects to stop after some bytes reads no block past them,
-// then starts over at the first block size; the chunks still add up to the
-// text.
+// A walk that expects to stop after some bytes starts at the largest block
+// when it expects to go that far, reads no block past them, then starts
+// over at the first block size; the chunks still add up to the text.
 TEST(LargeText, WalksReadNoFurtherThanTheyExpectToGo) {
     std::string bytes;
     while (bytes.size() < 700000)
@@ -311,7 +311,7 @@ TEST(LargeText, WalksReadNoFurtherThanTheyExpectToGo) {
         EXPECT_EQ(total, bytes.size()) << expected;
         sizes.resize(8);
         if (expected == 300000) {
-            EXPECT_EQ(sizes, (std::vector<size_t>{4096, 8192, 16384, 32768, 65536, 131072, 41952, 4096}));
+            EXPECT_EQ(sizes, (std::vector<size_t>{131072, 131072, 37856, 4096, 8192, 16384, 32768, 65536}));
         } else if (expected == 100) {
             EXPECT_EQ(sizes, (std::vector<size_t>{4096, 4096, 8192, 16384, 32768, 65536, 131072, 131072}));
         } else {
