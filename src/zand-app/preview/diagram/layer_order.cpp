@@ -1,7 +1,9 @@
 #include "zand-app/preview/diagram/layer_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zand::app {
@@ -180,6 +182,37 @@ uint64_t greater_pairs(std::span<const float> xs, std::span<const float> ys) {
 
 constexpr uint32_t NO_SLOT = UINT32_MAX;
 
+// What a swap pass reads of each node, gathered once per ordering so
+// that a pass walks small arrays rather than the nodes and their lists:
+// the kind, whether it has a slot (an edge node with some neighbour) and
+// its neighbours that are edge nodes, above and below.
+struct SwapAdjacency {
+    std::vector<RankNodeKind> kind;
+    std::vector<uint8_t> slotted;
+    std::vector<uint32_t> up_begin, down_begin; // per node, one more at the end
+    std::vector<uint32_t> ups, downs;
+
+    explicit SwapAdjacency(std::span<const RankNode> nodes) {
+        kind.reserve(nodes.size());
+        slotted.reserve(nodes.size());
+        up_begin.reserve(nodes.size() + 1);
+        down_begin.reserve(nodes.size() + 1);
+        for (const RankNode& node : nodes) {
+            kind.push_back(node.kind);
+            slotted.push_back(is_edge_node(node) && (!node.predecessors.empty() || !node.successors.empty()));
+            up_begin.push_back(uint32_t(ups.size()));
+            down_begin.push_back(uint32_t(downs.size()));
+            if (!slotted.back()) continue;
+            for (uint32_t p : node.predecessors)
+                if (is_edge_node(nodes[p])) ups.push_back(p);
+            for (uint32_t p : node.successors)
+                if (is_edge_node(nodes[p])) downs.push_back(p);
+        }
+        up_begin.push_back(uint32_t(ups.size()));
+        down_begin.push_back(uint32_t(downs.size()));
+    }
+};
+
 // One layer as a swap pass sees it: per position the node's kind and its
 // slot of neighbour positions (none for nodes without edges), and the
 // positions that have a slot, ascending. The neighbours lie on the layers
@@ -217,6 +250,35 @@ struct SwapLayer {
                 if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) ups.push_back(pos[p]);
             for (uint32_t p : node.successors)
                 if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) downs.push_back(pos[p]);
+        }
+        up_begin.push_back(uint32_t(ups.size()));
+        down_begin.push_back(uint32_t(downs.size()));
+    }
+
+    // The same from the gathered adjacency.
+    void build(std::span<const uint32_t> layer, const SwapAdjacency& adjacency, std::span<const float> pos) {
+        kind_at.clear();
+        slot_at.clear();
+        active.clear();
+        up_begin.clear();
+        down_begin.clear();
+        ups.clear();
+        downs.clear();
+        for (size_t k = 0; k < layer.size(); ++k) {
+            const uint32_t v = layer[k];
+            kind_at.push_back(adjacency.kind[v]);
+            if (!adjacency.slotted[v]) {
+                slot_at.push_back(NO_SLOT);
+                continue;
+            }
+            slot_at.push_back(uint32_t(up_begin.size()));
+            active.push_back(uint32_t(k));
+            up_begin.push_back(uint32_t(ups.size()));
+            down_begin.push_back(uint32_t(downs.size()));
+            for (uint32_t i = adjacency.up_begin[v]; i < adjacency.up_begin[v + 1]; ++i)
+                if (float at = pos[adjacency.ups[i]]; !std::isnan(at)) ups.push_back(at);
+            for (uint32_t i = adjacency.down_begin[v]; i < adjacency.down_begin[v + 1]; ++i)
+                if (float at = pos[adjacency.downs[i]]; !std::isnan(at)) downs.push_back(at);
         }
         up_begin.push_back(uint32_t(ups.size()));
         down_begin.push_back(uint32_t(downs.size()));
@@ -301,12 +363,16 @@ SwapCounts count_block_swap(const SwapLayer& layer, std::span<const uint32_t> a,
     return counts;
 }
 
-// The last position of the block starting at p; none at a right border.
-std::optional<size_t> block_end(const std::vector<uint32_t>& layer, const SwapLayer& swap_layer,
-                                std::span<const RankNode> nodes, const RankSubgraphTree& tree,
-                                std::span<const float> pos, size_t p) {
+constexpr size_t NO_END = SIZE_MAX;
+
+// The last position of the block starting at p; NO_END at a right border.
+// A plain sentinel rather than an optional: this runs for every node of
+// every pass.
+inline size_t block_end(const std::vector<uint32_t>& layer, const SwapLayer& swap_layer,
+                        std::span<const RankNode> nodes, const RankSubgraphTree& tree,
+                        std::span<const float> pos, size_t p) {
     const RankNodeKind kind = swap_layer.kind_at[p];
-    if (kind == RankNodeKind::RightBorder) return std::nullopt;
+    if (kind == RankNodeKind::RightBorder) return NO_END;
     if (kind != RankNodeKind::LeftBorder) return p;
     const RankNode& node = nodes[layer[p]];
     uint32_t g = node.border_of;
@@ -331,32 +397,37 @@ std::optional<size_t> block_end(const std::vector<uint32_t>& layer, const SwapLa
 struct SwapScratch {
     SwapLayer layer;
     std::vector<float> a_up, a_down, b_up, b_down;
+    const SwapAdjacency* adjacency = nullptr; // when set, read in place of the nodes
 };
 
+// `moved`, when given, is set when any block changed places.
 bool swap_blocks_with(SwapScratch& work, std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
                       const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
-                      OrderCost* cost) {
+                      OrderCost* cost, bool* moved = nullptr) {
     bool improving = false;
     SwapLayer& scratch = work.layer;
-    scratch.build(layer, nodes, pos);
+    if (work.adjacency)
+        scratch.build(layer, *work.adjacency, pos);
+    else
+        scratch.build(layer, nodes, pos);
     std::vector<float>&a_up = work.a_up, &a_down = work.a_down, &b_up = work.b_up, &b_down = work.b_down;
     const std::vector<uint32_t>& active = scratch.active;
     add_steps(cost, layer.size() + scratch.ups.size() + scratch.downs.size());
     size_t first = 0;
     for (size_t p = 0; p < layer.size(); ++p) {
-        std::optional<size_t> a_end = block_end(layer, scratch, nodes, tree, pos, p);
-        if (!a_end || *a_end + 1 >= layer.size()) continue;
-        std::optional<size_t> b_end = block_end(layer, scratch, nodes, tree, pos, *a_end + 1);
-        if (!b_end) continue;
+        const size_t a_end = block_end(layer, scratch, nodes, tree, pos, p);
+        if (a_end == NO_END || a_end + 1 >= layer.size()) continue;
+        const size_t b_end = block_end(layer, scratch, nodes, tree, pos, a_end + 1);
+        if (b_end == NO_END) continue;
         // p only grows, so the first position with edges at or after it
         // moves forward from where it was.
         while (first < active.size() && active[first] < p)
             ++first;
         size_t a_last = first;
-        while (a_last < active.size() && active[a_last] <= *a_end)
+        while (a_last < active.size() && active[a_last] <= a_end)
             ++a_last;
         size_t b_last = a_last;
-        while (b_last < active.size() && active[b_last] <= *b_end)
+        while (b_last < active.size() && active[b_last] <= b_end)
             ++b_last;
         std::span<const uint32_t> a_active(active.data() + first, a_last - first);
         std::span<const uint32_t> b_active(active.data() + a_last, b_last - a_last);
@@ -368,12 +439,13 @@ bool swap_blocks_with(SwapScratch& work, std::vector<uint32_t>& layer, std::span
         bool tie = iteration % 4 == 1 && counts.swapped == counts.keep && counts.keep > 0;
         if (counts.swapped < counts.keep || tie) {
             improving |= counts.swapped < counts.keep;
-            std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(*a_end + 1),
-                        layer.begin() + ptrdiff_t(*b_end + 1));
-            scratch.rotate(p, *a_end + 1, *b_end);
-            for (size_t k = p; k <= *b_end; ++k)
+            if (moved) *moved = true;
+            std::rotate(layer.begin() + ptrdiff_t(p), layer.begin() + ptrdiff_t(a_end + 1),
+                        layer.begin() + ptrdiff_t(b_end + 1));
+            scratch.rotate(p, a_end + 1, b_end);
+            for (size_t k = p; k <= b_end; ++k)
                 pos[layer[k]] = float(k);
-            add_steps(cost, *b_end + 1 - p);
+            add_steps(cost, b_end + 1 - p);
         }
     }
     return improving;
@@ -383,7 +455,9 @@ class Orderer {
   public:
     Orderer(std::span<const RankNode> nodes, const RankSubgraphTree& tree, RankLayers layers, OrderCost* cost)
         : m_nodes(nodes), m_tree(tree), m_layers(std::move(layers)), m_pos(nodes.size(), 0),
-          m_keys(nodes.size(), 0), m_blocks(nodes, tree), m_cost(cost) {}
+          m_keys(nodes.size(), 0), m_blocks(nodes, tree), m_adjacency(nodes), m_cost(cost) {
+        m_swap.adjacency = &m_adjacency;
+    }
 
     RankLayers run() {
         for (size_t v = 0; v < m_nodes.size(); ++v)
@@ -394,6 +468,8 @@ class Orderer {
         }
         RankLayers best = clone_layers(m_layers);
         uint64_t best_count = count_layer_crossings(m_layers, m_nodes, m_pos, m_cost);
+        m_version.assign(m_layers.size(), 0);
+        m_settled.assign(m_layers.size(), Settled{});
         for (uint32_t i = 0; i < ORDER_ITERATIONS; ++i) {
             sweep(i);
             for (uint32_t pass = 0; pass < MAX_SWAP_PASSES; ++pass)
@@ -424,28 +500,54 @@ class Orderer {
                 m_keys[v] = sum / float(neighbours.size());
                 add_steps(m_cost, neighbours.size());
             }
-            layer = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
+            const size_t r = down ? step + 1 : d - 1 - step;
+            std::vector<uint32_t> ordered = order_with(m_blocks, layer, m_keys, m_tree.root(), m_cost);
+            if (ordered != layer) ++m_version[r];
+            layer = std::move(ordered);
             set_positions(layer, m_pos);
-            if (m_cost && m_cost->observe) m_cost->observe(m_layers, down ? step + 1 : d - 1 - step);
+            if (m_cost && m_cost->observe) m_cost->observe(m_layers, r);
         }
     }
 
-    // True when some swap removed crossings.
+    // The orders of a layer and of its two neighbours, which are all that
+    // a swap pass over the layer reads.
+    std::array<uint64_t, 3> around(size_t r) const {
+        return {r > 0 ? m_version[r - 1] : 0, m_version[r], r + 1 < m_layers.size() ? m_version[r + 1] : 0};
+    }
+
+    // True when some swap removed crossings. A layer that a pass of this
+    // iteration left as it was, with neighbours unchanged since, would be
+    // left as it is again: it is skipped.
     bool swap_pass(uint32_t i) {
         bool improving = false;
         for (size_t r = 0; r < m_layers.size(); ++r) {
-            improving |= swap_blocks_with(m_swap, m_layers[r], m_nodes, m_tree, m_pos, i, m_cost);
+            Settled& settled = m_settled[r];
+            if (!(settled.valid && settled.iteration == i && settled.versions == around(r))) {
+                bool moved = false;
+                improving |= swap_blocks_with(m_swap, m_layers[r], m_nodes, m_tree, m_pos, i, m_cost, &moved);
+                if (moved) ++m_version[r];
+                settled = {!moved, i, around(r)};
+            }
             if (m_cost && m_cost->observe) m_cost->observe(m_layers, r);
         }
         return improving;
     }
+
+    struct Settled {
+        bool valid = false;
+        uint32_t iteration = 0;
+        std::array<uint64_t, 3> versions{};
+    };
 
     std::span<const RankNode> m_nodes;
     const RankSubgraphTree& m_tree;
     RankLayers m_layers;
     std::vector<float> m_pos, m_keys;
     LayerBlocks m_blocks;
+    SwapAdjacency m_adjacency;
     SwapScratch m_swap;
+    std::vector<uint64_t> m_version; // bumped whenever a layer's order changes
+    std::vector<Settled> m_settled;
     OrderCost* m_cost;
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace zand::app {
 namespace {
@@ -223,6 +225,70 @@ TEST(LayerOrdering, RandomGraphsKeepSubgraphsTogetherAndNeverAddCrossings) {
             for (size_t k = 0; k < layer.size(); ++k)
                 pos[layer[k]] = float(k);
         EXPECT_LE(count_layer_crossings(best, graph.nodes, pos), first_count);
+    }
+}
+
+// The ordering done the plain way, from the public steps: every layer
+// swapped in every pass, straight from the nodes.
+RankLayers plain_minimize_crossings(std::span<const RankNode> nodes, const RankSubgraphTree& tree,
+                                    RankLayers layers) {
+    std::vector<float> keys(nodes.size()), pos(nodes.size());
+    auto place = [&](const std::vector<uint32_t>& layer) {
+        for (size_t k = 0; k < layer.size(); ++k)
+            pos[layer[k]] = float(k);
+    };
+    for (size_t v = 0; v < nodes.size(); ++v)
+        keys[v] = float(v);
+    for (auto& layer : layers) {
+        layer = order_layer(layer, nodes, tree, keys);
+        place(layer);
+    }
+    RankLayers best = layers;
+    uint64_t best_count = count_layer_crossings(layers, nodes, pos);
+    for (uint32_t i = 0; i < 24; ++i) {
+        const size_t d = layers.size() - 1;
+        const bool down = i % 2 == 0;
+        for (size_t step = 0; step < d; ++step) {
+            std::vector<uint32_t>& layer = layers[down ? step + 1 : d - 1 - step];
+            for (uint32_t v : layer) {
+                const auto& neighbours = down ? nodes[v].predecessors : nodes[v].successors;
+                keys[v] = pos[v];
+                if (!is_edge_node(nodes[v]) || neighbours.empty()) continue;
+                float sum = 0;
+                for (uint32_t n : neighbours)
+                    sum += pos[n];
+                keys[v] = sum / float(neighbours.size());
+            }
+            layer = order_layer(layer, nodes, tree, keys);
+            place(layer);
+        }
+        for (uint32_t pass = 0; pass < 8; ++pass) {
+            bool improving = false;
+            for (auto& layer : layers)
+                improving |= swap_layer_blocks(layer, nodes, tree, pos, i);
+            if (!improving) break;
+        }
+        if (uint64_t count = count_layer_crossings(layers, nodes, pos); count < best_count) {
+            best_count = count;
+            best = layers;
+        }
+    }
+    return best;
+}
+
+TEST(LayerOrdering, RandomGraphsOrderAsEveryLayerSwappedInEveryPassWould) {
+    test::TestRandom random{20261228};
+    for (int round = 0; round < 26; ++round) {
+        SCOPED_TRACE(round);
+        const bool large = round >= 24;
+        preview::MermaidFlowchart model =
+            test::random_graph(random, large ? 150 : 40, large ? 250 : 80, large ? 12 : 6);
+        std::vector<std::pair<float, float>> sizes(model.nodes.size(), {40, 20});
+        std::vector<std::pair<float, float>> labels(model.edges.size(), {0, 0});
+        std::vector<float> titles(model.subgraphs.size(), 0);
+        RankGraph graph = build_rank_graph(model, sizes, labels, 10, titles);
+        EXPECT_EQ(minimize_crossings(graph.nodes, graph.tree, graph.layers),
+                  plain_minimize_crossings(graph.nodes, graph.tree, graph.layers));
     }
 }
 
