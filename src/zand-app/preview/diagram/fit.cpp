@@ -2,6 +2,7 @@
 
 #include "zand-app/preview/diagram/flowchart.h"
 #include "zand-app/preview/diagram/pie.h"
+#include "zand-app/preview/diagram/rank_layout.h"
 #include "zand-app/preview/diagram/sequence.h"
 #include "zand-app/preview/layout/diagram_layout.h"
 #include "zand-preview/mermaid/mermaid.h"
@@ -65,8 +66,10 @@ DiagramLayoutResult layout_mermaid_diagram(MarkdownLayoutContext& context, std::
         fitted = fit_diagram(context, context.font_size * DIAGRAM_SIZE_FACTOR, width, layout);
     };
     if (const auto* graph = std::get_if<preview::MermaidFlowchart>(&*diagram)) {
+        // Each attempt at a smaller size keeps the first one's node order.
+        RankOrderMemo order;
         fit([&](float s, std::vector<PreviewPiece>& pieces) {
-            return layout_flowchart_diagram(context, *graph, palette, s, pieces);
+            return layout_flowchart_diagram(context, *graph, palette, s, pieces, &order);
         });
     } else if (const auto* sequence = std::get_if<preview::MermaidSequence>(&*diagram)) {
         fit([&](float s, std::vector<PreviewPiece>& pieces) {

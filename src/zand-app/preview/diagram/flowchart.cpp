@@ -347,8 +347,8 @@ void draw_edge(MarkdownLayoutContext& context, std::vector<PreviewPiece>& pieces
 } // namespace
 
 DiagramSize layout_flowchart_diagram(MarkdownLayoutContext& context, const preview::MermaidFlowchart& graph,
-                                     const DiagramPalette& palette, float s,
-                                     std::vector<PreviewPiece>& pieces) {
+                                     const DiagramPalette& palette, float s, std::vector<PreviewPiece>& pieces,
+                                     RankOrderMemo* order) {
     const size_t n = graph.nodes.size();
     std::vector<LaidOutText> node_labels(n);
     std::vector<NodeBox> boxes(n);
@@ -372,7 +372,7 @@ DiagramSize layout_flowchart_diagram(MarkdownLayoutContext& context, const previ
         title_heights[g] = titles[g].height;
     }
 
-    const RankLayout layout = layout_rank_diagram(graph, node_sizes, edge_label_sizes, s, title_heights);
+    const RankLayout layout = layout_rank_diagram(graph, node_sizes, edge_label_sizes, s, title_heights, nullptr, order);
     const ScreenFrame frame{graph.direction, layout.width, layout.height};
     std::vector<DiagramPoint> centres(n);
     for (size_t v = 0; v < n; ++v)

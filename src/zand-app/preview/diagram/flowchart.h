@@ -4,6 +4,7 @@
 // direction and drawn as boxes, paths, polygons and labels.
 
 #include "zand-app/preview/diagram/primitives.h"
+#include "zand-app/preview/diagram/rank_layout.h"
 #include "zand-app/preview/layout/layout_context.h"
 #include "zand-preview/mermaid/mermaid.h"
 
@@ -13,10 +14,11 @@ namespace zand::app {
 
 // Draws `graph` at base size `s` into `pieces` (labels join the context's
 // layout text as they are placed) and returns the drawing's normalised
-// size, its margins included.
+// size, its margins included. `order`, when given, keeps the graph's
+// node order from one size to the next.
 DiagramSize layout_flowchart_diagram(MarkdownLayoutContext& context, const preview::MermaidFlowchart& graph,
-                                     const DiagramPalette& palette, float s,
-                                     std::vector<PreviewPiece>& pieces);
+                                     const DiagramPalette& palette, float s, std::vector<PreviewPiece>& pieces,
+                                     RankOrderMemo* order = nullptr);
 
 // Where the line from a node's centre towards `towards` leaves the node's
 // outline (or `towards` itself when that lies inside); the centre when the

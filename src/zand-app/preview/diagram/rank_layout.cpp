@@ -271,6 +271,20 @@ class Coordinates {
     std::vector<float> x;
 };
 
+// True when `order` holds, layer by layer, exactly the nodes of `layers`.
+bool orders_layers(const RankLayers& order, const RankLayers& layers, std::span<const RankNode> nodes) {
+    if (order.size() != layers.size()) return false;
+    std::vector<uint8_t> seen(nodes.size(), 0);
+    for (size_t r = 0; r < order.size(); ++r) {
+        if (order[r].size() != layers[r].size()) return false;
+        for (uint32_t v : order[r]) {
+            if (v >= nodes.size() || nodes[v].rank != r || seen[v]) return false;
+            seen[v] = 1;
+        }
+    }
+    return true;
+}
+
 void spread(RankBox& box, float x0, float y0, float x1, float y1) {
     box.min_x = std::fmin(box.min_x, x0);
     box.min_y = std::fmin(box.min_y, y0);
@@ -409,7 +423,8 @@ RankGraph build_rank_graph(const preview::MermaidFlowchart& graph,
 RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
                                std::span<const std::pair<float, float>> node_sizes,
                                std::span<const std::pair<float, float>> edge_label_sizes, float s,
-                               std::span<const float> title_heights, RankLayoutCost* cost) {
+                               std::span<const float> title_heights, RankLayoutCost* cost,
+                               RankOrderMemo* memo) {
     const auto n = uint32_t(graph.nodes.size());
     const auto k = uint32_t(graph.subgraphs.size());
     RankLayout out;
@@ -424,9 +439,14 @@ RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
     const auto& spans = rg.spans;
     const auto& margins = rg.margins;
     const auto d = uint32_t(rg.layers.size() - 1);
-    RankLayers layers = std::move(rg.layers);
     OrderCost order_cost;
-    layers = minimize_crossings(nodes, tree, std::move(layers), &order_cost);
+    RankLayers layers;
+    if (memo && memo->layers && orders_layers(*memo->layers, rg.layers, nodes)) {
+        layers = *memo->layers;
+    } else {
+        layers = minimize_crossings(nodes, tree, std::move(rg.layers), &order_cost);
+        if (memo) memo->layers = layers;
+    }
 
     Coordinates coords(nodes, layers, margins, s);
     uint64_t steps = order_cost.steps;

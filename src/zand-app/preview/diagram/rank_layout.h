@@ -9,6 +9,7 @@
 #include "zand-preview/mermaid/mermaid.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -83,9 +84,18 @@ RankGraph build_rank_graph(const preview::MermaidFlowchart& graph,
                            std::span<const std::pair<float, float>> edge_label_sizes, float s,
                            std::span<const float> title_heights);
 
+// The ordered layers of one graph, kept between its layouts at other
+// sizes (a diagram fitted into its column): the order depends on the
+// graph alone, not on sizes, and is the costliest step. An order that is
+// not one of this graph's layers is set aside and found anew.
+struct RankOrderMemo {
+    std::optional<RankLayers> layers;
+};
+
 RankLayout layout_rank_diagram(const preview::MermaidFlowchart& graph,
                                std::span<const std::pair<float, float>> node_sizes,
                                std::span<const std::pair<float, float>> edge_label_sizes, float s,
-                               std::span<const float> title_heights, RankLayoutCost* cost = nullptr);
+                               std::span<const float> title_heights, RankLayoutCost* cost = nullptr,
+                               RankOrderMemo* memo = nullptr);
 
 } // namespace zand::app

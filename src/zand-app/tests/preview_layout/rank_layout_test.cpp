@@ -231,5 +231,54 @@ TEST(RankLayout, ModelLimitsStayWithinAFixedMultipleOfTheWork) {
     }
 }
 
+void expect_same_layout(const RankLayout& a, const RankLayout& b) {
+    EXPECT_EQ(a.node_centres, b.node_centres);
+    ASSERT_EQ(a.edge_routes.size(), b.edge_routes.size());
+    for (size_t e = 0; e < a.edge_routes.size(); ++e) {
+        EXPECT_EQ(a.edge_routes[e].points, b.edge_routes[e].points) << e;
+        EXPECT_EQ(a.edge_routes[e].label_anchor, b.edge_routes[e].label_anchor) << e;
+    }
+    ASSERT_EQ(a.subgraph_boxes.size(), b.subgraph_boxes.size());
+    for (size_t g = 0; g < a.subgraph_boxes.size(); ++g) {
+        EXPECT_EQ(a.subgraph_boxes[g].min_x, b.subgraph_boxes[g].min_x) << g;
+        EXPECT_EQ(a.subgraph_boxes[g].max_x, b.subgraph_boxes[g].max_x) << g;
+        EXPECT_EQ(a.subgraph_boxes[g].min_y, b.subgraph_boxes[g].min_y) << g;
+        EXPECT_EQ(a.subgraph_boxes[g].max_y, b.subgraph_boxes[g].max_y) << g;
+    }
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+}
+
+TEST(RankLayout, AKeptOrderLaysOutOtherSizesAsAFreshOrderingWould) {
+    test::TestRandom random{41};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        auto graph = test::random_graph(random, 40, 80, 6);
+        std::vector<std::pair<float, float>> labels(graph.edges.size(), {30, 12});
+        std::vector<float> titles(graph.subgraphs.size(), 12);
+        RankOrderMemo memo;
+        for (float s : {14.0f, 9.5f, 6.0f}) {
+            std::vector<std::pair<float, float>> sizes(graph.nodes.size(), {4 * s, 2 * s});
+            RankLayoutCost fresh_cost, kept_cost;
+            RankLayout fresh = layout_rank_diagram(graph, sizes, labels, s, titles, &fresh_cost);
+            RankLayout kept = layout_rank_diagram(graph, sizes, labels, s, titles, &kept_cost, &memo);
+            expect_same_layout(fresh, kept);
+            // Only the first layout with the memo orders the layers.
+            if (s != 14.0f && !graph.edges.empty()) {
+                EXPECT_LT(kept_cost.steps, fresh_cost.steps);
+            }
+        }
+    }
+    // An order kept for another graph is not taken.
+    auto a = test::random_graph(random, 40, 80, 6), b = test::random_graph(random, 40, 80, 6);
+    RankOrderMemo memo;
+    std::vector<std::pair<float, float>> sizes_a(a.nodes.size(), {40, 20}), labels_a(a.edges.size(), {0, 0});
+    std::vector<float> titles_a(a.subgraphs.size(), 0);
+    (void)layout_rank_diagram(a, sizes_a, labels_a, S, titles_a, nullptr, &memo);
+    std::vector<std::pair<float, float>> sizes_b(b.nodes.size(), {40, 20}), labels_b(b.edges.size(), {0, 0});
+    std::vector<float> titles_b(b.subgraphs.size(), 0);
+    expect_same_layout(layout_rank_diagram(b, sizes_b, labels_b, S, titles_b, nullptr, &memo), lay(b).layout);
+}
+
 } // namespace
 } // namespace zand::app
