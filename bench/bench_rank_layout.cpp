@@ -6,7 +6,7 @@
 // subgraphs) for bench/compare-rank-layout; `--plain-crossings=FILE` counts
 // the crossings of the edge polylines in a `dot -Tplain` output;
 // `--report` prints, per size, our best time, our crossings counted the
-// same way, and the peak bytes of one layout beside the goals.
+// same way, the peak bytes of one layout and the whole fence's best time.
 
 #define ZAND_BENCH_COUNT_BYTES
 #include "count_allocations.h"
@@ -214,33 +214,47 @@ BENCHMARK(BM_LayoutRankDiagram)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kM
 
 // The whole fence: parse, labels (fixed advances: no font files needed),
 // layered layout, drawing and fitting into a 760 px column.
-void BM_LayoutMermaidDiagram(benchmark::State& state) {
-    std::string source = to_mermaid(make_graph(uint32_t(state.range(0))));
+struct Fence {
+    std::string source;
     render::FontSetRef fonts = render::FontSet::create();
-    fonts->fixed_advance_em = 0.55f;
     LayoutCaches caches;
-    for (auto _ : state) {
+
+    explicit Fence(uint32_t edges) : source(to_mermaid(make_graph(edges))) { fonts->fixed_advance_em = 0.55f; }
+
+    DiagramLayoutResult lay() {
         MarkdownLayoutContext context;
         context.fonts = fonts.get();
         context.caches = &caches;
         LayoutOutput output;
-        benchmark::DoNotOptimize(layout_mermaid_diagram(context, source, BlockStyle{}, output, 0, 0, 760));
+        return layout_mermaid_diagram(context, source, BlockStyle{}, output, 0, 0, 760);
     }
+};
+
+void BM_LayoutMermaidDiagram(benchmark::State& state) {
+    Fence fence(uint32_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fence.lay());
 }
 BENCHMARK(BM_LayoutMermaidDiagram)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double best_of_5_ms(F&& run) {
+    double best = 1e18;
+    for (int k = 0; k < 5; ++k) {
+        auto t0 = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
 
 int report() {
     for (uint32_t edges : {50u, 200u, 500u}) {
         Inputs in = inputs(edges);
-        double best = 1e18;
-        for (int run = 0; run < 5; ++run) {
-            auto t0 = std::chrono::steady_clock::now();
-            RankLayout out = lay(in);
-            benchmark::DoNotOptimize(out);
-            best = std::min(
-                best,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
+        double best = best_of_5_ms([&] { benchmark::DoNotOptimize(lay(in)); });
+        Fence fence(edges);
+        double fence_best = best_of_5_ms([&] { benchmark::DoNotOptimize(fence.lay()); });
         bench::reset_peak_bytes();
         uint64_t before = bench::g_live_bytes.load();
         RankLayout out = lay(in);
@@ -257,14 +271,10 @@ int report() {
             routed.push_back(std::move(r));
         }
         std::printf("edges=%u nodes=%u subgraphs=%zu layered_nodes=%llu layers=%llu zand_ms=%.3f "
-                    "zand_crossings=%llu peak_bytes=%llu\n",
+                    "zand_crossings=%llu peak_bytes=%llu fence_ms=%.3f\n",
                     edges, in.graph.nodes, in.graph.subgraphs.size(), (unsigned long long)cost.nodes,
                     (unsigned long long)cost.layers, best, (unsigned long long)polyline_crossings(routed),
-                    (unsigned long long)peak);
-        if (edges == 500) {
-            std::printf("goal: 500 edges under 100 ms: %s\n", best < 100 ? "met" : "NOT met");
-            std::printf("goal: peak memory under 32 MiB: %s\n", peak < (32u << 20) ? "met" : "NOT met");
-        }
+                    (unsigned long long)peak, fence_best);
     }
     return 0;
 }
