@@ -201,7 +201,17 @@ class MathNode {
     template <class T>
     requires is_variant<std::remove_cvref_t<T>> MathNode(T&& variant) // NOLINT(google-explicit-constructor)
         : m_value(stored(std::forward<T>(variant))) {
-        update_height();
+        // The variant is known here: leaves and groups, most of every tree,
+        // take their height without a visit.
+        using V = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<V, Group>) {
+            uint32_t below = 0;
+            for (const MathNode& n : std::get_if<Group>(&m_value)->nodes)
+                below = below < n.m_height ? n.m_height : below;
+            m_height = below + 1;
+        } else if constexpr (!is_leaf_type<V>) {
+            update_height();
+        }
     }
     MathNode(MathNode&& other) noexcept
         : m_value(std::move(other.m_value)), m_height(std::exchange(other.m_height, 1)) {}
@@ -233,6 +243,10 @@ class MathNode {
 
   private:
     // Variants that never have children.
+    template <class V>
+    static constexpr bool is_leaf_type =
+        std::is_same_v<V, Atom> || std::is_same_v<V, Operator> || std::is_same_v<V, BigDelimiter> ||
+        std::is_same_v<V, Space> || std::is_same_v<V, Raw>;
     bool is_leaf_variant() const {
         Kind k = kind();
         return k == Kind::Atom || k == Kind::Operator || k == Kind::BigDelimiter || k == Kind::Space ||

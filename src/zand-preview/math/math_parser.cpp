@@ -34,6 +34,11 @@ class ListBuilder {
     explicit ListBuilder(MathParser& p) : m_p(p), m_start(p.list_nodes.size()) {}
 
     void push(MathNode node) { m_p.list_nodes.push_back(std::move(node)); }
+    // The Atom of a plain character, made in place: most of a formula.
+    void push_char(char32_t c) {
+        ++m_p.cost.nodes_made;
+        m_p.list_nodes.emplace_back(char_atom_fields(c));
+    }
     // Valid until the next nested parse, which may move the nodes.
     MathNode* last() { return m_p.list_nodes.size() > m_start ? &m_p.list_nodes.back() : nullptr; }
     // The last node, taken off the list; an empty Group when there is none.
@@ -185,8 +190,9 @@ MathNode parse_tex_math(std::string_view source, ParseCost& cost) {
     MathParser p;
     p.chars = platform::utf8_to_u32(source);
     p.cost.chars_read += source.size();
-    // Enough for the nodes of most formulas' open lists at once.
-    p.list_nodes.reserve(std::min<size_t>(p.chars.size(), 64));
+    // A small start, which the allocator serves from its fast path; the
+    // open lists of longer formulas grow it.
+    p.list_nodes.reserve(std::min<size_t>(p.chars.size(), 16));
     std::vector<MathList> rows = parse_math_rows(p);
     MathNode result;
     if (rows.size() == 1 && rows[0].size() == 1) {
@@ -234,15 +240,15 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
         switch (c) {
         case '&':
             if (mode == ListMode::Rows) return list.finish(ListEnd::NextCell);
-            list.push(p.make(char_atom(c)));
+            list.push_char(c);
             continue;
         case '}':
             if (mode == ListMode::Brace) return list.finish(ListEnd::Done);
-            list.push(p.make(char_atom(c)));
+            list.push_char(c);
             continue;
         case ']':
             if (mode == ListMode::Bracket) return list.finish(ListEnd::Done);
-            list.push(p.make(char_atom(c)));
+            list.push_char(c);
             continue;
         case '{':
             list.push(parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Brace); }).group);
@@ -257,7 +263,7 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
         case '\\':
             break;
         default:
-            list.push(p.make(char_atom(c)));
+            list.push_char(c);
             continue;
         }
 
@@ -333,7 +339,7 @@ MathNode parse_math_argument(MathParser& p) {
     }
     if (c == '{') return parse_guarded(p, p.pos, [&p] { return parse_math_list(p, ListMode::Brace); }).group;
     // x^12: the script is 1 alone.
-    return p.make(char_atom(c));
+    return p.make(char_atom_fields(c));
 }
 
 std::string read_command_name(MathParser& p) {
@@ -379,13 +385,17 @@ std::optional<MathNode> parse_optional_bracket(MathParser& p) {
 }
 
 MathNode char_atom(char32_t c) {
+    return MathNode(char_atom_fields(c));
+}
+
+MathNode::Atom char_atom_fields(char32_t c) {
     auto atom = [](MathStyle style, AtomClass cls, char32_t shown) {
         std::string text;
         if (shown < 0x80)
             text.push_back(char(shown));
         else
             platform::utf8_append(text, shown);
-        return MathNode(MathNode::Atom{std::move(text), style, cls});
+        return MathNode::Atom{std::move(text), style, cls};
     };
     if (is_ascii_letter(c)) return atom(MathStyle::Italic, AtomClass::Ord, c);
     switch (c) {

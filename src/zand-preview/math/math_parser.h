@@ -95,6 +95,7 @@ std::string read_text_argument(MathParser& p);
 std::optional<MathNode> parse_optional_bracket(MathParser& p);
 // The Atom a plain character stands for.
 MathNode char_atom(char32_t c);
+MathNode::Atom char_atom_fields(char32_t c);
 
 // The nesting guard: runs `nested` one level deeper, or, at the limit,
 // gives a Raw of the source from `from` on.
