@@ -39,14 +39,9 @@ MathNode& MathNode::operator=(MathNode&& other) noexcept {
     return *this;
 }
 
-// Trees up to this height are freed by the members' own destructors (a
-// recursion this deep is harmless); taller ones are walked with a heap stack.
-constexpr uint32_t RECURSIVE_FREE_HEIGHT = 64;
-
 // Each node of a tall tree is stripped of its tall subtrees before it dies,
 // so no destructor recurses more than RECURSIVE_FREE_HEIGHT levels.
-MathNode::~MathNode() {
-    if (m_height <= RECURSIVE_FREE_HEIGHT) return;
+void MathNode::free_tall_subtrees() {
     std::vector<MathNode> pending;
     take_tall_subtrees(pending);
     while (!pending.empty()) {

@@ -216,7 +216,11 @@ class MathNode {
     MathNode(MathNode&& other) noexcept
         : m_value(std::move(other.m_value)), m_height(std::exchange(other.m_height, 1)) {}
     MathNode& operator=(MathNode&& other) noexcept;
-    ~MathNode();
+    // Inline, so that the many short-lived and moved-from nodes cost no call;
+    // only a tall tree takes the walk.
+    ~MathNode() {
+        if (m_height > RECURSIVE_FREE_HEIGHT) free_tall_subtrees();
+    }
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     template <class T> bool is() const { return m_value.index() == stored_index<T>(); }
@@ -254,6 +258,12 @@ class MathNode {
     }
     // Moves the children too tall to free recursively onto `out`.
     void take_tall_subtrees(std::vector<MathNode>& out);
+    void free_tall_subtrees();
+
+    // Trees up to this height are freed by the members' own destructors (a
+    // recursion this deep is harmless); taller ones are walked with a heap
+    // stack.
+    static constexpr uint32_t RECURSIVE_FREE_HEIGHT = 64;
 
     Value m_value;
     uint32_t m_height = 1;

@@ -269,9 +269,10 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
 
         // Control sequences that act on the list itself.
         std::string name = read_command_name(p);
-        const ListSequenceName* sequence = LIST_SEQUENCES.find(name);
+        const uint32_t hash = name_table_hash(name);
+        const ListSequenceName* sequence = LIST_SEQUENCES.find(name, hash);
         if (!sequence) {
-            list.push(parse_tex_command(p, name));
+            list.push(parse_tex_command(p, name, hash));
             continue;
         }
         switch (sequence->sequence) {
@@ -321,7 +322,7 @@ MathListResult parse_math_list(MathParser& p, ListMode mode) {
         }
         }
         // A row break, \end or \right outside its list: an ordinary command.
-        list.push(parse_tex_command(p, name));
+        list.push(parse_tex_command(p, name, hash));
     }
 }
 

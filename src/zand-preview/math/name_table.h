@@ -14,6 +14,12 @@
 
 namespace zand::preview {
 
+// The hash a NameTable lookup starts from; a name looked up in several
+// tables is hashed once.
+constexpr uint32_t name_table_hash(std::string_view name) {
+    return platform::fnv1a32(name);
+}
+
 // `Row` has a `name` member; `SLOTS` is a power of two, at least twice the
 // number of rows. A name listed twice fails the constant evaluation.
 template <class Row, size_t ROWS, size_t SLOTS> class NameTable {
@@ -22,7 +28,7 @@ template <class Row, size_t ROWS, size_t SLOTS> class NameTable {
   public:
     constexpr explicit NameTable(const std::array<Row, ROWS>& rows) : m_rows(rows) {
         for (size_t r = 0; r < ROWS; ++r) {
-            size_t i = slot(m_rows[r].name);
+            size_t i = slot(name_table_hash(m_rows[r].name));
             while (m_slots[i] != 0) {
                 if (m_rows[m_slots[i] - 1].name == m_rows[r].name) throw "a name is listed twice";
                 i = (i + 1) & (SLOTS - 1);
@@ -31,8 +37,10 @@ template <class Row, size_t ROWS, size_t SLOTS> class NameTable {
         }
     }
 
-    constexpr const Row* find(std::string_view name) const {
-        for (size_t i = slot(name);; i = (i + 1) & (SLOTS - 1)) {
+    constexpr const Row* find(std::string_view name) const { return find(name, name_table_hash(name)); }
+    // `hash` is name_table_hash(name).
+    constexpr const Row* find(std::string_view name, uint32_t hash) const {
+        for (size_t i = slot(hash);; i = (i + 1) & (SLOTS - 1)) {
             uint16_t s = m_slots[i];
             if (s == 0) return nullptr;
             if (m_rows[s - 1].name == name) return &m_rows[s - 1];
@@ -42,10 +50,7 @@ template <class Row, size_t ROWS, size_t SLOTS> class NameTable {
     constexpr std::span<const Row> rows() const { return m_rows; }
 
   private:
-    static constexpr size_t slot(std::string_view name) {
-        uint32_t h = platform::fnv1a32(name);
-        return (h ^ (h >> 15)) & (SLOTS - 1);
-    }
+    static constexpr size_t slot(uint32_t h) { return (h ^ (h >> 15)) & (SLOTS - 1); }
 
     std::array<Row, ROWS> m_rows;
     std::array<uint16_t, SLOTS> m_slots{}; // row index + 1; 0 is empty

@@ -269,8 +269,8 @@ MathNode big_delimiter(MathParser& p, std::string_view name) {
     return p.make(MathNode::BigDelimiter{tex_delimiter(p), cls, size});
 }
 
-MathNode symbol_or_raw(MathParser& p, std::string_view name) {
-    auto row = tex_symbol(name);
+MathNode symbol_or_raw(MathParser& p, std::string_view name, uint32_t name_hash) {
+    auto row = tex_symbol(name, name_hash);
     if (!row) return p.make(MathNode::Raw{"\\" + std::string(name)});
     if (row->kind == TEX_LARGE_OPERATOR || row->kind == TEX_NAMED_OPERATOR)
         return p.make(MathNode::Operator{std::string(row->text), row->kind == TEX_LARGE_OPERATOR,
@@ -310,8 +310,12 @@ MathNode fenced(MathParser& p) {
 } // namespace
 
 MathNode parse_tex_command(MathParser& p, std::string_view name) {
-    const Command* command = COMMAND_TABLE.find(name);
-    if (!command) return symbol_or_raw(p, name);
+    return parse_tex_command(p, name, name_table_hash(name));
+}
+
+MathNode parse_tex_command(MathParser& p, std::string_view name, uint32_t name_hash) {
+    const Command* command = COMMAND_TABLE.find(name, name_hash);
+    if (!command) return symbol_or_raw(p, name, name_hash);
     switch (command->cmd) {
     case Cmd::Fraction: {
         MathNode numerator = parse_math_argument(p);
@@ -390,7 +394,7 @@ MathNode parse_tex_command(MathParser& p, std::string_view name) {
         (void)read_text_argument(p);
         return p.make(MathNode::Space{6});
     }
-    return symbol_or_raw(p, name);
+    return symbol_or_raw(p, name, name_hash);
 }
 
 std::string tex_delimiter(MathParser& p) {

@@ -13,6 +13,9 @@ namespace zand::preview {
 // consumes the arguments the command takes. A name that is neither a
 // command nor a symbol gives a Raw of a backslash and the name.
 MathNode parse_tex_command(MathParser& p, std::string_view name);
+// The same with the name's name_table_hash (name_table.h), computed once by
+// a caller that looked the name up elsewhere first.
+MathNode parse_tex_command(MathParser& p, std::string_view name, uint32_t name_hash);
 // One delimiter (after \left, \right, \big and kin); empty for "." or none.
 std::string tex_delimiter(MathParser& p);
 // An Environment, with `p.pos` just after \begin.

@@ -298,7 +298,11 @@ constexpr NameTable<TexSymbol, SYMBOLS.size(), 1024> TABLE(SYMBOLS);
 } // namespace
 
 std::optional<TexSymbol> tex_symbol(std::string_view name) {
-    const TexSymbol* row = TABLE.find(name);
+    return tex_symbol(name, name_table_hash(name));
+}
+
+std::optional<TexSymbol> tex_symbol(std::string_view name, uint32_t name_hash) {
+    const TexSymbol* row = TABLE.find(name, name_hash);
     if (!row) return std::nullopt;
     return *row;
 }

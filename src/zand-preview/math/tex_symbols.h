@@ -24,6 +24,8 @@ struct TexSymbol {
 
 // Exact, case-sensitive lookup.
 std::optional<TexSymbol> tex_symbol(std::string_view name);
+// The same with the name's name_table_hash, computed once by the caller.
+std::optional<TexSymbol> tex_symbol(std::string_view name, uint32_t name_hash);
 // Every row, in the listed order.
 std::span<const TexSymbol> tex_symbol_table();
 
