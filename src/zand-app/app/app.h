@@ -142,6 +142,7 @@ enum class SettingsRowId : uint64_t;
 enum class SidebarView : uint8_t;
 enum class StashOpCode : uint8_t;
 enum class StatusSegment : uint8_t;
+enum class TabShows : uint8_t;
 enum class TerminalChromeRegion : uint8_t;
 enum class TextUnit : uint8_t;
 enum class ToolAnswer : uint8_t;
@@ -1292,6 +1293,11 @@ struct App {
     void open_recent_in_new_window(uint64_t index);
     std::vector<uint64_t> dragged_tab_ids() const;         // the tabs a tab drag carries, in run order
     void tab_drag_slot_offset(uint64_t tab, float offset); // a tab slides by offset px into its slot
+
+    // -- workspace/tabs/tab_shows.cpp --
+    // What the active tab shows, asked of its document once
+    // (workspace/state/tab_shows.h).
+    TabShows active_tab_shows() const;
 
     // -- workspace/tree/tree_drag.cpp --
     // The file tree's and the tab strip's drags end without a drop.
