@@ -21,6 +21,7 @@
 #include "zand-app/preview/paint/table_pane.h"
 #include "zand-app/preview/state/preview_panes.h"
 #include "zand-app/settings/state/layout.h"
+#include "zand-app/workspace/state/tab_shows.h"
 #include "zand-config/app_state.h"
 #include "zand-editor/backup_store.h"
 #include "zand-editor/document_list.h"
@@ -77,12 +78,6 @@ bool ordinary_file_tab(const editor::Document& doc) {
     return !doc.unsupported && !doc.text().is_large() && !doc.pending && doc.path.has_value();
 }
 
-// A table tab in split mode shows its text here and the table in the pane.
-bool table_in_split(const editor::Document& doc) {
-    return doc.preview_split && !doc.markdown_preview_only && !doc.unsupported && !doc.diff_tab &&
-           !doc.log_tab;
-}
-
 // The buttons of a placeholder: what can be done instead of showing it.
 void unsupported_panel(App& app, render::Canvas& canvas, const editor::UnsupportedFile& file) {
     using K = PanelAction;
@@ -102,21 +97,22 @@ void unsupported_panel(App& app, render::Canvas& canvas, const editor::Unsupport
     }
 }
 
-void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
+void draw_tab_view(App& app, render::Canvas& canvas, size_t tab, TabShows shows) {
     using K = PanelAction;
     editor::Document& doc = app.documents.documents[tab];
     const Rect area = app.layout.editor_area;
 
-    if (doc.image_preview) {
+    switch (shows) {
+    case TabShows::Image:
         // Still loading: the area's background stays.
         if (auto* ready = std::get_if<editor::ImagePreviewReady>(&*doc.image_preview))
             paint_image_preview(app, canvas, doc.id,
                                 std::static_pointer_cast<const preview::PreviewImage>(ready->image), area);
         else if (auto* failed = std::get_if<editor::ImagePreviewFailed>(&*doc.image_preview))
             message_panel(app, canvas, preview_failed_text(failed->message), std::array{K::ShowSource});
-        return;
-    }
-    if (doc.table_preview && !table_in_split(doc)) {
+        break;
+    case TabShows::Table:
+    case TabShows::TableOverHistoryLog: {
         const auto& source = doc.table_preview->source;
         if (std::holds_alternative<editor::TableLoaded>(source))
             paint_table_preview(app, canvas, tab, area);
@@ -127,26 +123,34 @@ void draw_tab_view(App& app, render::Canvas& canvas, size_t tab) {
             else
                 message_panel(app, canvas, text, std::array{K::ShowSource});
         }
-        return;
+        break;
     }
-    if (ordinary_file_tab(doc) && editor::is_markdown_path(*doc.path) && !editor::is_svg_path(*doc.path) &&
-        doc.preview_mode() == editor::PreviewMode::Preview) {
+    case TabShows::MarkdownPreview:
         paint_markdown_preview(app, canvas, area);
-        return;
-    }
-    if (doc.diff_tab)
+        break;
+    case TabShows::Diff:
         draw_diff_tab(app, canvas, tab);
-    else if (doc.log_tab)
+        break;
+    case TabShows::HistoryLog:
         draw_git_log_tab(app, canvas, tab);
-    else if (doc.pending)
+        break;
+    case TabShows::Reading:
+    case TabShows::MarkdownPreviewReading:
         message_panel(app, canvas,
                       i18n::format_message_current("editor-reading",
                                                    i18n::MessageArgs().set("name", doc.display_name())),
                       std::array<PanelAction, 0>{});
-    else if (!doc.unsupported)
+        break;
+    case TabShows::Text:
         app.draw_editor_area(canvas, tab);
-    else
+        break;
+    case TabShows::Placeholder:
         unsupported_panel(app, canvas, *doc.unsupported);
+        break;
+    case TabShows::StartPage:
+    case TabShows::Welcome:
+        break;
+    }
 }
 
 bool splitter_hot(const App& app) {
@@ -212,16 +216,17 @@ void App::draw_editor_area_by_kind(render::Canvas& canvas) {
     hits.message_panel.clear();
     diff_targets.clear();
     previews->image_painted = false;
-    if (documents.active && *documents.active < documents.documents.size()) {
-        size_t tab = *documents.active;
-        draw_tab_view(*this, canvas, tab);
-        if (layout.split_preview.width > 0) draw_split_preview(*this, canvas, tab);
-    } else if (!folder) {
+    const TabShows shows = active_tab_shows();
+    if (shows == TabShows::StartPage) {
         log_painter("start page");
         draw_start_page(canvas);
-    } else {
+    } else if (shows == TabShows::Welcome) {
         log_painter("editor welcome");
         draw_editor_welcome(*this, canvas);
+    } else {
+        size_t tab = *documents.active;
+        draw_tab_view(*this, canvas, tab, shows);
+        if (layout.split_preview.width > 0) draw_split_preview(*this, canvas, tab);
     }
     // An image pane that is no longer on screen takes its pixels with it.
     if (!previews->image_painted) previews->rendered_preview.reset();
