@@ -5,6 +5,7 @@
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/preview/state/preview_hits.h"
 #include "zand-app/preview/state/preview_panes.h"
+#include "zand-app/workspace/state/tab_shows.h"
 #include "zand-editor/edit_action.h"
 #include "zand-preview/markdown/markdown_table_cells.h"
 
@@ -151,15 +152,17 @@ bool preview_scroll_key(App& app, const KeyEvent& key, bool ctrl, bool shift) {
 
 void App::editor_tab_handle_key(const KeyEvent& key, bool ctrl) {
     if (!active_document()) return;
+    const TabShows shows = active_tab_shows();
     // The table preview's cell cursor comes before every view of the tab.
-    if (table_preview_active() && table_preview_key(key.kind, key.named, ctrl)) return;
+    if (is_table_alone(shows) && table_preview_active() && table_preview_key(key.kind, key.named, ctrl))
+        return;
     bool shift = input_state.modifiers.shift;
     bool alt = input_state.modifiers.alt;
-    if (history_log_shown()) {
+    if (is_history_log(shows)) {
         git_log_tab_key(key);
         return;
     }
-    if (diff_view_shown()) {
+    if (shows == TabShows::Diff) {
         diff_view_key(key, ctrl);
         return;
     }
