@@ -7,6 +7,7 @@
 #include "zand-app/input/state/text_unit.h"
 #include "zand-app/kit/hit_rect.h"
 #include "zand-app/layout/state/layout.h"
+#include "zand-app/workspace/state/tab_shows.h"
 #include "zand-app/workspace/window_helpers.h"
 #include "zand-editor/document.h"
 #include "zand-editor/word_boundaries.h"
@@ -19,10 +20,10 @@ namespace zand::app {
 namespace {
 
 // A document tab that shows its text for editing (diffs, logs, the merge
-// view and preview-only layouts have presses of their own).
-bool plain_text_tab(const App& app, const editor::Document* doc) {
-    return doc && doc->text_is_interactive() && !doc->markdown_preview_only && !app.diff_view_shown() &&
-           !app.history_log_shown() && !app.merge_view_active();
+// view and preview-only layouts have presses of their own). A file still
+// being read takes them in its empty text.
+bool plain_text_tab(const App& app, TabShows shows) {
+    return (shows == TabShows::Text || shows == TabShows::Reading) && !app.merge_view_active();
 }
 
 // The press's selection replaces every other one.
@@ -48,12 +49,13 @@ float at_least_text_left(const App& app, float x) {
 void App::editor_press(float x, float y) {
     focus = Focus::Editor;
     if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (diff_view_shown()) {
+    const TabShows shows = active_tab_shows();
+    if (shows == TabShows::Diff) {
         diff_view_pointer(x, y);
         return;
     }
     editor::Document* doc = active_document();
-    if (!plain_text_tab(*this, doc)) {
+    if (!plain_text_tab(*this, shows)) {
         if (!merge_view_active() || merge_view_header_at(x, y)) return;
         if (std::optional<size_t> card = merge_view_card_at(x, y)) {
             merge_view_select_card(*card);

@@ -5,15 +5,19 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/app/state/window_state.h"
+#include "zand-app/diff/diff_tabs.h"
 #include "zand-app/diff/state/diff_tabs.h"
 #include "zand-app/editor/state/editor_pane.h"
 #include "zand-app/editor/state/navigation_state.h"
+#include "zand-app/frame/paint/overlay_layer.h"
+#include "zand-app/frame/paint/status_bar.h"
 #include "zand-app/frame/state/floating_bars.h"
 #include "zand-app/frame/state/notices.h"
 #include "zand-app/frame/state/overlay_layer.h"
 #include "zand-app/frame/state/start_page.h"
 #include "zand-app/frame/state/status_bar.h"
 #include "zand-app/frame/state/tab_strip_state.h"
+#include "zand-app/git/change_popup_view.h"
 #include "zand-app/git/state/change_popup_view.h"
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/input/state/input_state.h"
@@ -24,6 +28,7 @@
 #include "zand-app/sidebar/state/tree_view_state.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/prompt.h"
+#include "zand-app/workspace/state/tab_shows.h"
 #include "zand-app/workspace/state/tree_rows.h"
 #include "zand-editor/document_list.h"
 #include "zand-workspace/search_results.h"
@@ -186,30 +191,16 @@ bool name_edit_holds(const App& app, float x, float y) {
     return within && rect_holds(box, x, y);
 }
 
-bool markdown_preview_only(const editor::Document& doc) {
-    return doc.preview_kind() == editor::PreviewKind::Markdown &&
-           doc.preview_mode() == editor::PreviewMode::Preview;
-}
-
 const editor::Document* active_tab(const App& app) {
     if (!app.documents.active || *app.documents.active >= app.documents.documents.size()) return nullptr;
     return &app.documents.documents[*app.documents.active];
 }
 
-// The active tab shows its text in the editor: no placeholder, diff, log,
-// merge view or preview covering it.
-bool shows_text_editor(const App& app, const editor::Document& doc) {
-    if (doc.diff_tab || doc.log_tab || doc.pending || doc.unsupported || doc.image_preview) return false;
-    if (doc.table_preview && !doc.preview_split) return false;
-    if (markdown_preview_only(doc)) return false;
-    return !app.merge_view_active();
-}
-
 // The pane a Markdown preview is painted in: the split pane, or the whole
 // editor area while the preview is shown alone.
-std::optional<Rect> markdown_pane(const App& app, const editor::Document* doc) {
+std::optional<Rect> markdown_pane(const App& app, TabShows shows) {
     if (app.layout.split_preview.width > 0) return app.layout.split_preview;
-    if (doc && markdown_preview_only(*doc)) return app.layout.editor_area;
+    if (is_markdown_preview_alone(shows)) return app.layout.editor_area;
     return std::nullopt;
 }
 
@@ -279,13 +270,15 @@ WindowRegion App::window_region_at(float x, float y) const {
     if (rect_holds(tab_strip.new_tab_button, x, y)) return region(R::NewTabButton);
     if (tab_strip.overflow && rect_holds(tab_strip.all_tabs_button, x, y)) return region(R::AllTabsButton);
     const editor::Document* active = active_tab(*this);
+    const TabShows shows = active_tab_shows();
     if (active && shows_preview_switch(*active) && rect_holds(l.view_mode_switch, x, y))
         return region(R::PreviewModeSegment, nearest_segment(l.view_mode_switch, x));
     if (rect_holds(l.link_button, x, y) && active_html_path()) return region(R::OpenInBrowser);
     if (const TabRecord* tab = tab_at(tab_strip, x, y))
         return region(R::Tab, uint64_t(tab->index), on_close_box(*tab, x, y) ? 1 : 0);
     const Rect& area = l.editor_area;
-    const bool text_tab = active && shows_text_editor(*this, *active);
+    // The text in the editor, with no merge view over it.
+    const bool text_tab = shows == TabShows::Text && !merge_view_active();
     if (text_tab && rect_holds(area, x, y) &&
         rect_holds({area.x + area.width - OVERVIEW_FROM_RIGHT, area.y, OVERVIEW_WIDTH, area.height}, x, y))
         if (auto mark = change_overview_mark_at(x, y)) return region(R::ChangeOverviewMark, *mark);
@@ -325,10 +318,9 @@ WindowRegion App::window_region_at(float x, float y) const {
     if (auto value = change_marker_at(x, y)) return region(R::ChangeMarker, *value);
     if (active) {
         if (text_tab && rect_holds(l.gutter, x, y) && y >= l.text_area.y) return region(R::Gutter);
-        if (active_tab_shows_history_log() && rect_holds(log_details_pane(), x, y))
-            return region(R::LogDetails);
+        if (is_history_log(shows) && rect_holds(log_details_pane(), x, y)) return region(R::LogDetails);
     }
-    const std::optional<Rect> preview_pane = markdown_pane(*this, active);
+    const std::optional<Rect> preview_pane = markdown_pane(*this, shows);
     // In a preview edited in place a plain press on a link places the
     // caret in its text; Ctrl follows it.
     if (auto found = preview_region_at(x, y)) {

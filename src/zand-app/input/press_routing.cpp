@@ -38,6 +38,7 @@
 #include "zand-app/terminal/state/terminal_ops.h"
 #include "zand-app/terminal/state/terminal_panel.h"
 #include "zand-app/workspace/state/disk_conflict_action.h"
+#include "zand-app/workspace/state/tab_shows.h"
 #include "zand-editor/document_list.h"
 #include "zand-workspace/search_results.h"
 
@@ -111,7 +112,7 @@ bool menu_press(App& app, float x, float y) {
 void middle_press(App& app, float x, float y) {
     if (!covering_page_shown(app) && !app.quick_open.visible) {
         if (rect_holds(app.layout.text_area, x, y) && app.active_tab_is_pristine() &&
-            !app.diff_view_shown()) {
+            app.active_tab_shows() != TabShows::Diff) {
             editor_middle_press(app, x, y);
             return;
         }
