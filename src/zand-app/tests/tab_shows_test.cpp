@@ -2,10 +2,10 @@
 // hold two views the way each reader (painting, keys, pointer) takes them.
 
 #include "zand-app/app/app.h"
-#include "zand-app/git/log/git_log_tab.h"
-#include "zand-app/input/input_state.h"
-#include "zand-app/input/window_region.h"
-#include "zand-app/preview/table_cursor_state.h"
+#include "zand-app/git/state/git_log_tab.h"
+#include "zand-app/input/state/input_state.h"
+#include "zand-app/input/state/window_region.h"
+#include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/workspace/state/tab_shows.h"
 #include "zand-editor/document_list.h"
