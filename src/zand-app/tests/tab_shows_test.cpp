@@ -5,6 +5,7 @@
 #include "zand-app/git/state/git_log_tab.h"
 #include "zand-app/input/state/input_state.h"
 #include "zand-app/input/state/window_region.h"
+#include "zand-app/layout/state/layout.h"
 #include "zand-app/preview/state/table_cursor_state.h"
 #include "zand-app/tests/logged_canvas.h"
 #include "zand-app/workspace/state/tab_shows.h"
