@@ -4,6 +4,7 @@
 #include "zand-app/diff/state/diff_pointer.h"
 #include "zand-app/diff/diff_tabs.h"
 #include "zand-editor/document_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -7,6 +7,7 @@
 #include "zand-platform/channel.h"
 #include "zand-render/geometry.h"
 #include "zand-platform/rope.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "zand-render/canvas.h"
 #include "zand-render/geometry.h"
 #include "zand-syntax/token.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 
 #include "zand-app/git/state/changes.h"
 #include "zand-render/geometry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

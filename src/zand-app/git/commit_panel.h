@@ -9,6 +9,7 @@
 #include "zand-git/status.h"
 #include "zand-platform/path_set.h"
 #include "zand-render/geometry.h"
+
 #include <array>
 #include <cstdint>
 #include <map>

@@ -3,23 +3,6 @@
 
 #include "zand-app/app/app.h"
 #include "zand-app/preview/state/preview_panes.h"
-#include "zand-app/preview/layout/layout_context.h"
-#include "zand-app/preview/layout/preview_layout.h"
-#include "zand-app/preview/state/relayout_animation.h"
-#include "zand-editor/document.h"
-#include "zand-preview/image/rgba_image.h"
-#include "zand-preview/markdown/markdown_document.h"
-#include "zand-render/geometry.h"
-#include <chrono>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
-#include <vector>
 
 namespace zand::app {
 

@@ -4,6 +4,7 @@
 #include "zand-app/settings/state/commands.h"
 #include "zand-app/settings/state/model.h"
 #include "zand-config/settings.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "zand-pty/host_key_encoding.h"
 #include "zand-render/geometry.h"
 #include "zand-shell/shell.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>

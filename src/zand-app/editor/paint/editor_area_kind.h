@@ -3,6 +3,7 @@
 
 #include "zand-app/editor/state/editor_area_kind.h"
 #include "zand-render/canvas.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>

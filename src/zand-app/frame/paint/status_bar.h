@@ -8,6 +8,7 @@
 #include "zand-git/repository.h"
 #include "zand-i18n/ui_language.h"
 #include "zand-render/geometry.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>

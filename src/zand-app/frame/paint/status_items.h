@@ -7,6 +7,7 @@
 #include "zand-editor/files/indentation.h"
 #include "zand-platform/function_ref.h"
 #include "zand-render/geometry.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>

@@ -4,6 +4,7 @@
 #include "zand-app/frame/state/tab_strip.h"
 #include "zand-app/frame/state/tab_strip_state.h"
 #include "zand-app/kit/text_drawing.h"
+
 #include <optional>
 #include <span>
 #include <string_view>

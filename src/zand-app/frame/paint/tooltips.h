@@ -4,6 +4,7 @@
 #include "zand-app/frame/state/tooltips.h"
 #include "zand-app/kit/pointer_target.h"
 #include "zand-render/canvas.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>

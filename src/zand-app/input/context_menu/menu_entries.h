@@ -7,6 +7,7 @@
 #include "zand-app/input/state/key_bindings.h"
 #include "zand-git/stash.h"
 #include "zand-git/status.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
