@@ -49,6 +49,19 @@ template <class Visitor> struct LineScanState {
     // The text was found valid UTF-8 when it was opened (its file's index),
     // so a walk that passes over lines unread need not check every chunk.
     bool known_valid = false;
+
+    // The current line ended with the visitor's `step`: the walk stops on it,
+    // or goes on at the next line.
+    ScanStep end_line(ScanStep step) {
+        if (step == ScanStep::Stop) {
+            stopped = line_index;
+            return ScanStep::Stop;
+        }
+        line_start += current_line_chars + 1;
+        line_index += 1;
+        current_line_chars = 0;
+        return ScanStep::Continue;
+    }
 };
 
 // One line (or its carried part) to the visitor: `validated` is the same
@@ -153,16 +166,6 @@ ScanStep large_chunk_run_scan(LineScanState<Visitor>& st, std::string_view chunk
         size_t room = st.carry.size() < st.byte_limit ? size_t(st.byte_limit - st.carry.size()) : 0;
         st.carry.append(part.substr(0, std::min(room, part.size())));
     };
-    auto finish_line = [&](ScanStep step) {
-        if (step == ScanStep::Stop) {
-            st.stopped = st.line_index;
-            return ScanStep::Stop;
-        }
-        st.line_start += st.current_line_chars + 1;
-        st.line_index += 1;
-        st.current_line_chars = 0;
-        return ScanStep::Continue;
-    };
     auto find_lf = [&](size_t from) {
         const void* lf = std::memchr(chunk.data() + from, '\n', chunk.size() - from);
         return lf ? size_t(static_cast<const char*>(lf) - chunk.data()) : chunk.size();
@@ -179,7 +182,7 @@ ScanStep large_chunk_run_scan(LineScanState<Visitor>& st, std::string_view chunk
         ScanStep step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, st.carry, false,
                                                  true, st.byte_limit, st.scratch);
         st.carry.clear();
-        if (finish_line(step) == ScanStep::Stop) return ScanStep::Stop;
+        if (st.end_line(step) == ScanStep::Stop) return ScanStep::Stop;
         pos = lf + 1;
     }
     size_t candidate = 0;
@@ -218,7 +221,7 @@ ScanStep large_chunk_run_scan(LineScanState<Visitor>& st, std::string_view chunk
             step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, part, valid, true,
                                             st.byte_limit, st.scratch);
         }
-        if (finish_line(step) == ScanStep::Stop) return ScanStep::Stop;
+        if (st.end_line(step) == ScanStep::Stop) return ScanStep::Stop;
         pos = lf + 1;
     }
     std::string_view rest = chunk.substr(pos);
@@ -272,14 +275,7 @@ template <class Visitor> ScanStep large_chunk_line_scan(LineScanState<Visitor>& 
             step = large_line_segment_visit(st.visitor, st.line_index, st.line_start, part, valid, true,
                                             st.byte_limit, st.scratch);
         }
-        if (step == ScanStep::Stop) {
-            st.stopped = st.line_index;
-            return ScanStep::Stop;
-        }
-        st.line_start += st.current_line_chars + 1;
-        st.line_index += 1;
-        st.current_line_chars = 0;
-        return ScanStep::Continue;
+        return st.end_line(step);
     };
     size_t pos = 0;
     uint64_t rest_chars = 0;

@@ -225,37 +225,6 @@ struct SwapLayer {
     std::vector<uint32_t> up_begin, down_begin; // per slot, one more at the end
     std::vector<float> ups, downs;
 
-    void build(std::span<const uint32_t> layer, std::span<const RankNode> nodes, std::span<const float> pos) {
-        kind_at.clear();
-        slot_at.clear();
-        active.clear();
-        up_begin.clear();
-        down_begin.clear();
-        ups.clear();
-        downs.clear();
-        for (size_t k = 0; k < layer.size(); ++k) {
-            const RankNode& node = nodes[layer[k]];
-            kind_at.push_back(node.kind);
-            if (!is_edge_node(node) || (node.predecessors.empty() && node.successors.empty())) {
-                slot_at.push_back(NO_SLOT);
-                continue;
-            }
-            slot_at.push_back(uint32_t(up_begin.size()));
-            active.push_back(uint32_t(k));
-            up_begin.push_back(uint32_t(ups.size()));
-            down_begin.push_back(uint32_t(downs.size()));
-            // Border nodes carry no edges and NaN positions compare false:
-            // neither can add a crossing.
-            for (uint32_t p : node.predecessors)
-                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) ups.push_back(pos[p]);
-            for (uint32_t p : node.successors)
-                if (is_edge_node(nodes[p]) && !std::isnan(pos[p])) downs.push_back(pos[p]);
-        }
-        up_begin.push_back(uint32_t(ups.size()));
-        down_begin.push_back(uint32_t(downs.size()));
-    }
-
-    // The same from the gathered adjacency.
     void build(std::span<const uint32_t> layer, const SwapAdjacency& adjacency, std::span<const float> pos) {
         kind_at.clear();
         slot_at.clear();
@@ -397,7 +366,7 @@ inline size_t block_end(const std::vector<uint32_t>& layer, const SwapLayer& swa
 struct SwapScratch {
     SwapLayer layer;
     std::vector<float> a_up, a_down, b_up, b_down;
-    const SwapAdjacency* adjacency = nullptr; // when set, read in place of the nodes
+    const SwapAdjacency* adjacency = nullptr;
 };
 
 // `moved`, when given, is set when any block changed places.
@@ -406,10 +375,7 @@ bool swap_blocks_with(SwapScratch& work, std::vector<uint32_t>& layer, std::span
                       OrderCost* cost, bool* moved = nullptr) {
     bool improving = false;
     SwapLayer& scratch = work.layer;
-    if (work.adjacency)
-        scratch.build(layer, *work.adjacency, pos);
-    else
-        scratch.build(layer, nodes, pos);
+    scratch.build(layer, *work.adjacency, pos);
     std::vector<float>&a_up = work.a_up, &a_down = work.a_down, &b_up = work.b_up, &b_down = work.b_down;
     const std::vector<uint32_t>& active = scratch.active;
     add_steps(cost, layer.size() + scratch.ups.size() + scratch.downs.size());
@@ -657,7 +623,9 @@ RankLayers clone_layers(const RankLayers& layers) {
 bool swap_layer_blocks(std::vector<uint32_t>& layer, std::span<const RankNode> nodes,
                        const RankSubgraphTree& tree, std::vector<float>& pos, uint32_t iteration,
                        OrderCost* cost) {
+    const SwapAdjacency adjacency(nodes);
     SwapScratch work;
+    work.adjacency = &adjacency;
     return swap_blocks_with(work, layer, nodes, tree, pos, iteration, cost);
 }
 
